@@ -11,18 +11,21 @@
 #include <unordered_map>
 #include <utility>
 
-// Every program that has bitmaps reads BMP data through the stream reader
-// and JPEG data through JpegImage, also where it asks Qt's image readers
-// (BmpImageFormat.cpp, JpegImageFormat.cpp).
+// Every program that has bitmaps reads BMP data through the stream reader,
+// JPEG data through JpegImage and PNG, GIF, TIFF and WebP data through their
+// readers in PictureFile, also where it asks Qt's image readers
+// (BmpImageFormat.cpp, JpegImageFormat.cpp, PictureFileFormat.cpp).
 Q_IMPORT_PLUGIN(BmpImagePlugin)
 Q_IMPORT_PLUGIN(JpegImagePlugin)
+Q_IMPORT_PLUGIN(PictureFileImagePlugin)
 
 namespace {
 
 // Qt asks the image-format plugins on its plugin path before those built in,
 // so the program's plugins folder (plugins beside the program, else those of
 // the build) goes first on that path as the application starts, before any
-// picture is read: its JPEG plugin then takes the place of Qt's own.
+// picture is read: its plugin then takes the place of Qt's own JPEG, GIF,
+// TIFF and WebP readers.
 void PutOwnPluginsFirst()
 {
     for (const QString& dir : {QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"),

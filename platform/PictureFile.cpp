@@ -3,9 +3,15 @@
 #include "platform/BmpStream.h"
 #include "platform/PixelLimit.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
+#include <QImageIOPlugin>
 #include <QImageReader>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+#include <QScopeGuard>
 
 #include <gif_lib.h>
 #include <png.h>
@@ -564,7 +570,75 @@ QString TiffReason(const TiffMessages& messages, const char* fallback)
     return text;
 }
 
-TIFF* OpenTiff(const QString& fileName, TiffMessages& messages)
+// A TIFF read from a device, from where it stood when the TIFF was opened:
+// libtiff's offsets count from there.
+struct TiffSource {
+    QIODevice* Device = nullptr;
+    qint64 Base = 0;
+};
+
+tmsize_t TiffReadProc(thandle_t handle, void* data, tmsize_t size)
+{
+    const auto* source = static_cast<TiffSource*>(handle);
+    return tmsize_t(source->Device->read(static_cast<char*>(data), qint64(size)));
+}
+
+tmsize_t TiffWriteProc(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t TiffSeekProc(thandle_t handle, toff_t offset, int whence)
+{
+    const auto* source = static_cast<TiffSource*>(handle);
+    const qint64 size = source->Device->size() - source->Base;
+    const qint64 from = whence == SEEK_CUR ? source->Device->pos() - source->Base : whence == SEEK_END ? size : 0;
+    const qint64 to = from + qint64(offset);
+    if (offset > toff_t(INT64_MAX) || to < 0 || !source->Device->seek(source->Base + to))
+        return toff_t(-1);
+    return toff_t(to);
+}
+
+int TiffCloseProc(thandle_t)
+{
+    return 0;
+}
+
+toff_t TiffSizeProc(thandle_t handle)
+{
+    const auto* source = static_cast<TiffSource*>(handle);
+    return toff_t(std::max<qint64>(source->Device->size() - source->Base, 0));
+}
+
+// The TIFF's bytes mapped as libtiff maps a file it opens itself: some of
+// its reads (uncompressed tiles) take the data only so.
+int TiffMapProc(thandle_t handle, void** base, toff_t* size)
+{
+    const auto* source = static_cast<TiffSource*>(handle);
+    const qint64 bytes = source->Device->size() - source->Base;
+    if (bytes <= 0)
+        return 0;
+    uchar* at = nullptr;
+    if (auto* file = qobject_cast<QFile*>(source->Device))
+        at = file->map(source->Base, bytes);
+    else if (auto* buffer = qobject_cast<QBuffer*>(source->Device))
+        // libtiff only reads what it maps.
+        at = reinterpret_cast<uchar*>(const_cast<char*>(buffer->data().constData())) + source->Base;
+    if (!at)
+        return 0;
+    *base = at;
+    *size = toff_t(bytes);
+    return 1;
+}
+
+void TiffUnmapProc(thandle_t handle, void* base, toff_t)
+{
+    if (auto* file = qobject_cast<QFile*>(static_cast<TiffSource*>(handle)->Device))
+        file->unmap(static_cast<uchar*>(base));
+}
+
+// Opens the TIFF on source's device, named name in libtiff's messages.
+TIFF* OpenTiff(TiffSource& source, const QByteArray& name, TiffMessages& messages)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options)
@@ -573,7 +647,10 @@ TIFF* OpenTiff(const QString& fileName, TiffMessages& messages)
     TIFFOpenOptionsSetWarningHandlerExtR(options, TiffWarning, &messages);
     // No allocation of libtiff's larger than the strip a read may hold.
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(MaxTiffBandBytes));
-    TIFF* tiff = TIFFOpenExt(QFile::encodeName(fileName).constData(), "r", options);
+    TIFF* tiff = source.Device->seek(source.Base)
+                     ? TIFFClientOpenExt(name.constData(), "r", &source, TiffReadProc, TiffWriteProc, TiffSeekProc,
+                                         TiffCloseProc, TiffSizeProc, TiffMapProc, TiffUnmapProc, options)
+                     : nullptr;
     TIFFOpenOptionsFree(options);
     return tiff;
 }
@@ -1184,10 +1261,14 @@ public:
     TiffFile(const TiffFile&) = delete;
     TiffFile& operator=(const TiffFile&) = delete;
 
-    bool Open(const QString& fileName, QString& why)
+    // The TIFF on the device from its position on; name names it in
+    // libtiff's messages.
+    bool Open(QIODevice& device, const QByteArray& name, QString& why)
     {
-        const std::uint64_t size = std::uint64_t(std::max<qint64>(QFileInfo(fileName).size(), 0));
-        tiff_ = OpenTiff(fileName, messages_);
+        source_.Device = &device;
+        source_.Base = device.pos();
+        const std::uint64_t size = std::uint64_t(std::max<qint64>(device.size() - source_.Base, 0));
+        tiff_ = OpenTiff(source_, name, messages_);
         if (!tiff_) {
             why = TiffReason(messages_, "The TIFF file cannot be opened");
             return false;
@@ -1220,22 +1301,52 @@ public:
     }
 
 private:
+    TiffSource source_;
     TiffMessages messages_;
     TIFF* tiff_ = nullptr;
     TiffRgbaRead read_;
     TiffPage page_;
 };
 
-bool ReadTiff(const QString& fileName, const PictureReduction& reductionFor, QImage& picture, QString& why,
+// A device TIFF can be read from as libtiff reads a file, mapped: a file or
+// a buffer, else the device's bytes taken into a buffer.
+class SeekableTiff {
+public:
+    explicit SeekableTiff(QIODevice& device) : device_(&device)
+    {
+        if (device.isSequential() || !(qobject_cast<QFile*>(&device) || qobject_cast<QBuffer*>(&device))) {
+            buffer_.setData(device.readAll());
+            buffer_.open(QIODevice::ReadOnly);
+            device_ = &buffer_;
+        }
+    }
+    QIODevice& Device() { return *device_; }
+
+private:
+    QIODevice* device_;
+    QBuffer buffer_;
+};
+
+// The name libtiff's messages give a TIFF read from the device: its file's.
+QByteArray TiffName(const QIODevice& device)
+{
+    const auto* file = qobject_cast<const QFile*>(&device);
+    return file ? QFile::encodeName(file->fileName()) : QByteArray("TIFF");
+}
+
+bool ReadTiff(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why,
               QSize* stored, QSizeF& covered)
 {
+    SeekableTiff seekable(device);
+    QIODevice& in = seekable.Device();
+    const qint64 start = in.pos();
     // Read stopping at the first strip that does not decode; where it stops,
     // read again past such strips (each time as a file opened anew, as a
     // whole decode opens it), which shows when libtiff only warned.
     for (bool pastFailures : {false, true}) {
         TiffFile tiff;
         QString reason;
-        if (!tiff.Open(fileName, reason)) {
+        if (!in.seek(start) || !tiff.Open(in, TiffName(device), reason)) {
             if (!pastFailures)
                 why = reason;
             return false;
@@ -1278,17 +1389,21 @@ QString WebpReason(VP8StatusCode status)
     }
 }
 
-bool ReadOther(const QString& fileName, const PictureReduction& reductionFor, QImage& picture, QString& why,
-               QSize* stored, QSizeF& covered);
+bool ReadAnimatedWebp(const QByteArray& bytes, QSize canvas, const PictureReduction& reductionFor, QImage& picture,
+                      QString& why, QSize* stored, QSizeF& covered);
 
-bool ReadWebp(QFile& file, const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
-              QString& why, QSize* stored, QSizeF& covered)
+bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
+              QSizeF& covered)
 {
-    if (file.size() > MaxWebpFileBytes) {
+    if (!device.isSequential() && device.size() - device.pos() > MaxWebpFileBytes) {
         why = QStringLiteral("The WebP file is larger than 256 MB.");
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = device.read(MaxWebpFileBytes + 1);
+    if (bytes.size() > MaxWebpFileBytes) {
+        why = QStringLiteral("The WebP file is larger than 256 MB.");
+        return false;
+    }
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     WebPBitstreamFeatures features;
     const VP8StatusCode status = WebPGetFeatures(data, std::size_t(bytes.size()), &features);
@@ -1296,12 +1411,11 @@ bool ReadWebp(QFile& file, const QString& fileName, const PictureReduction& redu
         why = WebpReason(status);
         return false;
     }
-    // An animation's first frame is composed by Qt's reader.
-    if (features.has_animation)
-        return ReadOther(fileName, reductionFor, picture, why, stored, covered);
     const QSize size(features.width, features.height);
     if (!PictureWithinPixelLimit(size, why))
         return false;
+    if (features.has_animation)
+        return ReadAnimatedWebp(bytes, size, reductionFor, picture, why, stored, covered);
     if (stored)
         *stored = size;
     const int k = ReductionOf(reductionFor, size);
@@ -1343,10 +1457,54 @@ bool ReadWebp(QFile& file, const QString& fileName, const PictureReduction& redu
 
 // ---- Anything else through Qt's readers -----------------------------------------
 
-bool ReadOther(const QString& fileName, const PictureReduction& reductionFor, QImage& picture, QString& why,
-               QSize* stored, QSizeF& covered)
+// A picture a Qt reader gave whole (or already reduced, k = 1), reduced by k.
+bool ReducedFromWhole(QImage image, int k, QImage& picture, QString& why, QSizeF& covered)
 {
-    QImageReader reader(fileName);
+    image.convertTo(QImage::Format_ARGB32);
+    BoxReducer reducer(image.size(), k, true, true);
+    if (!reducer.Start(why))
+        return false;
+    for (int y = 0; y < image.height(); ++y)
+        reducer.Add(y, 0, 1, reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width());
+    covered = reducer.Covered();
+    picture = reducer.Finish();
+    return true;
+}
+
+// Qt's own image-format plugin in the file of that name, which the
+// program's plugin takes the place of (imageformats/OwnReadersFirstPlugin.cpp);
+// null when Qt has none.
+QImageIOPlugin* QtsOwnPlugin(const QString& file)
+{
+    QPluginLoader loader(
+        QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).filePath(QStringLiteral("imageformats/") + file));
+    return qobject_cast<QImageIOPlugin*>(loader.instance());
+}
+
+// An animation's first frame as Qt's own WebP reader composes it on its
+// canvas (within the limit on a picture's pixels already).
+bool ReadAnimatedWebp(const QByteArray& bytes, QSize canvas, const PictureReduction& reductionFor, QImage& picture,
+                      QString& why, QSize* stored, QSizeF& covered)
+{
+    static QImageIOPlugin* const webp = QtsOwnPlugin(QStringLiteral("libqwebp.so"));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    std::unique_ptr<QImageIOHandler> handler(webp && buffer.open(QIODevice::ReadOnly) ? webp->create(&buffer, "webp")
+                                                                                      : nullptr);
+    QImage image;
+    if (!handler || !handler->read(&image) || image.isNull()) {
+        why = QStringLiteral("The WebP animation cannot be read.");
+        return false;
+    }
+    if (stored)
+        *stored = canvas;
+    return ReducedFromWhole(std::move(image), ReductionOf(reductionFor, image.size()), picture, why, covered);
+}
+
+bool ReadOther(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
+               QSizeF& covered)
+{
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
     if (!reader.canRead()) {
@@ -1377,15 +1535,7 @@ bool ReadOther(const QString& fileName, const PictureReduction& reductionFor, QI
         *stored = size.isValid() ? size : image.size();
     if (!size.isValid())
         k = ReductionOf(reductionFor, image.size());
-    image.convertTo(QImage::Format_ARGB32);
-    BoxReducer reducer(image.size(), k, true, true);
-    if (!reducer.Start(why))
-        return false;
-    for (int y = 0; y < image.height(); ++y)
-        reducer.Add(y, 0, 1, reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width());
-    covered = reducer.Covered();
-    picture = reducer.Finish();
-    return true;
+    return ReducedFromWhole(std::move(image), k, picture, why, covered);
 }
 
 PictureFileKind KindOfHead(const QByteArray& head)
@@ -1408,16 +1558,19 @@ PictureFileKind KindOfHead(const QByteArray& head)
     return PictureFileKind::Other;
 }
 
-// The size the file's header announces, as ReadPictureFileSize gives it but
-// before the limit on a picture's pixels is applied.
-bool ReadAnnouncedSize(const QString& fileName, QSize& size, QString& why)
+// The size the header ahead on the device announces, as ReadPictureSize
+// gives it but before the limit on a picture's pixels is applied; the device
+// is left where it stood. Of a device that does not seek only the headers it
+// lets be peeked at are read: a GIF, TIFF or BMP there announces no size.
+bool ReadAnnouncedSize(QIODevice& device, QSize& size, QString& why)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = file.errorString() + QLatin1Char('.');
-        return false;
-    }
-    const QByteArray head = file.read(64);
+    const bool seekable = !device.isSequential();
+    const qint64 start = device.pos();
+    const QByteArray head = device.peek(64);
+    const auto back = qScopeGuard([&] {
+        if (seekable)
+            device.seek(start);
+    });
     switch (KindOfHead(head)) {
     case PictureFileKind::Png:
         size = PngHeaderSize(head);
@@ -1428,12 +1581,10 @@ bool ReadAnnouncedSize(const QString& fileName, QSize& size, QString& why)
         return true;
     case PictureFileKind::Gif: {
         // The first frame's screen, as the read lays the frame on it.
-        if (!file.seek(0)) {
-            why = file.errorString() + QLatin1Char('.');
-            return false;
-        }
+        if (!seekable)
+            return true;
         int error = 0;
-        GifFileType* gif = DGifOpen(&file, GifRead, &error);
+        GifFileType* gif = DGifOpen(&device, GifRead, &error);
         if (!gif) {
             why = GifReason(error);
             return false;
@@ -1449,28 +1600,31 @@ bool ReadAnnouncedSize(const QString& fileName, QSize& size, QString& why)
     case PictureFileKind::Tiff: {
         // The read's own plan: a page it would refuse before reading a pixel
         // announces nothing.
-        file.close();
+        if (!seekable)
+            return true;
         TiffFile tiff;
-        if (!tiff.Open(fileName, why))
+        if (!tiff.Open(device, TiffName(device), why))
             return false;
         size = tiff.Page().Size;
         return true;
     }
     case PictureFileKind::Bmp: {
         // The BMP reader's own checks, from the headers and the file's length.
-        const QByteArray start = head + file.read(BmpHeaderBytes);
+        if (!seekable)
+            return true;
+        const QByteArray first = device.peek(64 + BmpHeaderBytes);
         BmpInfo info;
-        if (!ReadBmpHeader({reinterpret_cast<const std::uint8_t*>(start.constData()), std::size_t(start.size())},
-                           std::uint64_t(file.size()), info, BmpMaxSide, &why))
+        if (!ReadBmpHeader({reinterpret_cast<const std::uint8_t*>(first.constData()), std::size_t(first.size())},
+                           std::uint64_t(device.size() - start), info, BmpMaxSide, &why))
             return false;
         size = QSize(info.Width, info.Height);
         return true;
     }
     case PictureFileKind::Webp: {
-        const QByteArray start = head + file.read(4096);
+        const QByteArray first = device.peek(64 + 4096);
         WebPBitstreamFeatures features;
         const VP8StatusCode status =
-            WebPGetFeatures(reinterpret_cast<const std::uint8_t*>(start.constData()), std::size_t(start.size()), &features);
+            WebPGetFeatures(reinterpret_cast<const std::uint8_t*>(first.constData()), std::size_t(first.size()), &features);
         if (status != VP8_STATUS_OK) {
             why = WebpReason(status);
             return false;
@@ -1479,8 +1633,7 @@ bool ReadAnnouncedSize(const QString& fileName, QSize& size, QString& why)
         return true;
     }
     default: {
-        file.close();
-        QImageReader reader(fileName);
+        QImageReader reader(&device);
         reader.setDecideFormatFromContent(true);
         if (!reader.canRead()) {
             why = QStringLiteral("It is not a picture the program can read.");
@@ -1502,6 +1655,17 @@ bool PictureWithinPixelLimit(QSize announced, QString& why)
     return false;
 }
 
+PictureFileKind PictureDataKind(const QByteArray& head)
+{
+    return KindOfHead(head);
+}
+
+bool WithinQtsAllocationLimit(QSize size)
+{
+    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+    return limit <= 0 || qint64(size.width()) * size.height() * 4 <= limit;
+}
+
 PictureFileKind PictureFileKindOf(const QString& fileName)
 {
     QFile file(fileName);
@@ -1510,11 +1674,11 @@ PictureFileKind PictureFileKindOf(const QString& fileName)
     return KindOfHead(file.read(16));
 }
 
-bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
+bool ReadPictureSize(QIODevice& device, QSize& size, QString& why)
 {
     size = QSize();
     QSize announced;
-    if (!ReadAnnouncedSize(fileName, announced, why))
+    if (!ReadAnnouncedSize(device, announced, why))
         return false;
     // A picture its read refuses for its size announces none.
     if (announced.isValid() && !PictureWithinPixelLimit(announced, why))
@@ -1523,35 +1687,38 @@ bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
     return true;
 }
 
-bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
-                            QString& why, QSize* stored, QSizeF* covered)
+bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
 {
-    QSizeF part;
+    size = QSize();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         why = file.errorString() + QLatin1Char('.');
         return false;
     }
-    const PictureFileKind kind = KindOfHead(file.peek(16));
+    return ReadPictureSize(file, size, why);
+}
+
+bool ReadPictureReduced(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why,
+                        QSize* stored, QSizeF* covered)
+{
+    QSizeF part;
     QImage read;
     bool ok = false;
-    switch (kind) {
+    switch (KindOfHead(device.peek(16))) {
     case PictureFileKind::Png:
-        ok = ReadPng(file, reductionFor, read, why, stored, part);
+        ok = ReadPng(device, reductionFor, read, why, stored, part);
         break;
     case PictureFileKind::Gif:
-        ok = ReadGif(file, reductionFor, read, why, stored, part);
+        ok = ReadGif(device, reductionFor, read, why, stored, part);
         break;
     case PictureFileKind::Tiff:
-        file.close();
-        ok = ReadTiff(fileName, reductionFor, read, why, stored, part);
+        ok = ReadTiff(device, reductionFor, read, why, stored, part);
         break;
     case PictureFileKind::Webp:
-        ok = ReadWebp(file, fileName, reductionFor, read, why, stored, part);
+        ok = ReadWebp(device, reductionFor, read, why, stored, part);
         break;
     default:
-        file.close();
-        ok = ReadOther(fileName, reductionFor, read, why, stored, part);
+        ok = ReadOther(device, reductionFor, read, why, stored, part);
         break;
     }
     if (!ok)
@@ -1560,4 +1727,15 @@ bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& red
         *covered = part;
     picture = std::move(read);
     return true;
+}
+
+bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
+                            QString& why, QSize* stored, QSizeF* covered)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString() + QLatin1Char('.');
+        return false;
+    }
+    return ReadPictureReduced(file, reductionFor, picture, why, stored, covered);
 }

@@ -14,6 +14,7 @@
 // refusing before any row is read a picture whose header announces more.
 //
 // A picture that cannot be read gives false and the reason its library gives.
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
@@ -32,11 +33,21 @@ enum class PictureFileKind { Unreadable, Jpeg, Bmp, Png, Gif, Tiff, Webp, Other 
 // The kind the file's first bytes show; Unreadable when it cannot be opened,
 // Other when no signature above matches (Qt's readers may still know it).
 PictureFileKind PictureFileKindOf(const QString& fileName);
+// The same of a picture's first bytes (16 of them say it).
+PictureFileKind PictureDataKind(const QByteArray& head);
+
+// Whether a picture of that size, four bytes a pixel, lies within the limit
+// Qt keeps every picture it reads within (QImageReader::allocationLimit, in
+// MB; none when 0): what the program's readers behind Qt's hold to as well.
+bool WithinQtsAllocationLimit(QSize size);
 
 // The size the file's header announces, without decoding its pixels. False
 // and why when there is no header to read. A format whose header gives no
 // size gives true and an invalid size.
 bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why);
+// The same of the picture ahead on a device, which is left where it stood.
+// Of a device that does not seek, a GIF, TIFF or BMP announces no size.
+bool ReadPictureSize(QIODevice& device, QSize& size, QString& why);
 
 // The whole factor the picture is reduced by, asked with its announced size.
 using PictureReduction = std::function<int(QSize stored)>;
@@ -51,3 +62,7 @@ using PictureReduction = std::function<int(QSize stored)>;
 // and why when it cannot be read.
 bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
                             QString& why, QSize* stored = nullptr, QSizeF* covered = nullptr);
+// The same of the picture ahead on a device, read from its position on: how
+// Qt's image readers take PNG, GIF, TIFF and WebP data (PictureFileFormat).
+bool ReadPictureReduced(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why,
+                        QSize* stored = nullptr, QSizeF* covered = nullptr);
