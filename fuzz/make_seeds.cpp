@@ -18,6 +18,7 @@
 #include "tests/imaging/QzlFixture.h"
 #include "tests/media/GrayGifFixture.h"
 #include "tests/media/MediaTestPictures.h"
+#include "tests/platform/AnnouncingPictures.h"
 #include "tests/platform/PictureFixtures.h"
 #include "tools/SceneFileWriter.h"
 
@@ -495,6 +496,13 @@ void PictureFileSeeds()
             pf::Damaged(ReadAll(scratch), pf::StripDamage::BytesChanged));
     QFile::remove(scratch);
     Put("picture", "regression-gif-screen-0x4-frame-3x3.gif", pf::GifBytes(pf::Pattern(3, 3), false, QSize(0, 4)));
+    // A PNG of 41 bytes whose text chunk announces 2 GB, which libpng once
+    // allocated; blank group 4 faxes, a bit a row, of 16384 x 60000 pixels
+    // in 7,861 bytes (once converted pixel by pixel for 15 CPU-seconds, now
+    // past the limit on a picture's pixels) and of 16384 x 16384 (within it).
+    Put("picture", "regression-png-41-bytes-text-chunk-announcing-2GB.png", pf::PngWithTextChunkAnnouncing(0x7FFFFFFF));
+    Put("picture", "regression-tiff-g4-blank-16384x60000.tif", pf::BlankG4Tiff(16384, 60000));
+    Put("picture", "regression-tiff-g4-blank-16384x16384.tif", pf::BlankG4Tiff(16384, 16384));
 }
 
 // Layered documents of every version, layer styles, stored selections and BMP

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImageReader>
 #include <QtPlugin>
 
 #include <algorithm>
@@ -21,6 +22,12 @@ Q_IMPORT_PLUGIN(PictureFileImagePlugin)
 
 namespace {
 
+// A whole picture read through Qt's readers (a particle's, a spot-the-
+// difference level's, a clip's picture, an icon) is held within 128 MB, four
+// bytes a pixel: Qt's own default limit, set as the application starts so
+// that no other default or setting of Qt's widens it.
+constexpr int QtPictureMegabytes = 128;
+
 // Qt asks the image-format plugins on its plugin path before those built in,
 // so the program's plugins folder (plugins beside the program, else those of
 // the build) goes first on that path as the application starts, before any
@@ -28,6 +35,7 @@ namespace {
 // TIFF and WebP readers.
 void PutOwnPluginsFirst()
 {
+    QImageReader::setAllocationLimit(QtPictureMegabytes);
     for (const QString& dir : {QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"),
                                QStringLiteral(QZ_BUILT_PLUGIN_DIR)}) {
         if (QDir(dir + QStringLiteral("/imageformats")).exists()) {
