@@ -19,6 +19,7 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdarg>
 #include <cstdint>
@@ -46,6 +47,39 @@ QString NoPictureText()
 {
     return QStringLiteral("The file holds no picture.");
 }
+
+// Whole quotients by one divisor, as a multiplication: for dividends below
+// 2^32, with m = ceil(2^(32 + l) / n) and 2^l >= n, t / n is t * m >> (32 + l)
+// exactly (Granlund and Montgomery); larger ones are divided.
+class Quotient {
+public:
+    explicit Quotient(std::uint64_t n)
+        : n_(n), shift_(32 + int(std::bit_width(n - 1))),
+          m_(std::uint64_t(((unsigned __int128)1 << shift_) / n + (((unsigned __int128)1 << shift_) % n != 0)))
+    {
+    }
+
+    std::uint64_t Of(std::uint64_t t) const
+    {
+        if (t >> 32)
+            return t / n_;
+        return std::uint64_t(((unsigned __int128)t * m_) >> shift_);
+    }
+
+private:
+    std::uint64_t n_;
+    int shift_;
+    std::uint64_t m_;
+};
+
+// The set bits of each byte.
+constexpr std::array<std::uint8_t, 256> OnesOfByte = [] {
+    std::array<std::uint8_t, 256> ones{};
+    for (int i = 0; i < 256; ++i)
+        ones[std::size_t(i)] = std::uint8_t((i & 1) + ((i >> 1) & 1) + ((i >> 2) & 1) + ((i >> 3) & 1) + ((i >> 4) & 1) +
+                                            ((i >> 5) & 1) + ((i >> 6) & 1) + ((i >> 7) & 1));
+    return ones;
+}();
 
 // Sums each k x k block of a picture's premultiplied pixels into one pixel
 // of the reduced picture. Rows given in order (sequential) need the sums of
@@ -94,26 +128,14 @@ public:
         }
         std::uint64_t* row = SumsOfRow(y);
         if (dx == 1) {
-            // A block's pixels side by side, summed before its sums are.
             int x = std::max(x0, 0);
             const int end = int(std::min<qint64>(qint64(x0) + count, stored_.width()));
             const QRgb* p = pixels + (x - x0);
-            while (x < end) {
-                const int cellEnd = std::min((x / k_ + 1) * k_, end);
-                std::uint64_t* cell = row + std::size_t(x / k_) * 4;
-                std::uint64_t b = 0, g = 0, r = 0, a = 0;
-                for (; x < cellEnd; ++x, ++p) {
-                    const QRgb q = straight_ ? qPremultiply(*p) : *p;
-                    b += qBlue(q);
-                    g += qGreen(q);
-                    r += qRed(q);
-                    a += qAlpha(q);
-                }
-                cell[0] += b;
-                cell[1] += g;
-                cell[2] += r;
-                cell[3] += a;
-            }
+            // Opaque pixels are their own premultiplied values.
+            if (straight_ && !AllOpaque(p, end - x))
+                SumBlocks<true>(row, x, end, p);
+            else
+                SumBlocks<false>(row, x, end, p);
             return;
         }
         for (int i = 0, x = x0; i < count && x < stored_.width(); ++i, x += dx) {
@@ -145,12 +167,26 @@ public:
                 line[mirrored ? width - 1 - x : x] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? one : zero;
             return;
         }
-        std::uint64_t* row = SumsOfRow(y);
-        for (int lo = 0; lo < width; lo += k_) {
+        // The ones before each bit, from the ones before each byte.
+        const std::size_t bytes = (std::size_t(width) + 7) / 8;
+        onesBefore_.resize(bytes + 1);
+        onesBefore_[0] = 0;
+        for (std::size_t i = 0; i < bytes; ++i)
+            onesBefore_[i + 1] = onesBefore_[i] + OnesOfByte[bits[i]];
+        const auto before = [&](int bit) {
+            const int in = bit & 7;
+            return onesBefore_[std::size_t(bit >> 3)] + (in ? OnesOfByte[bits[bit >> 3] >> (8 - in)] : 0u);
+        };
+        // Each block's ones between the edge it shares with the block before
+        // and its other edge.
+        std::uint64_t* cell = SumsOfRow(y);
+        std::uint32_t edge = before(mirrored ? width : 0);
+        for (int lo = 0; lo < width; lo += k_, cell += 4) {
             const int hi = std::min(lo + k_, width);
-            const std::uint64_t ones = mirrored ? OnesIn(bits, width - hi, width - lo) : OnesIn(bits, lo, hi);
+            const std::uint32_t next = before(mirrored ? width - hi : hi);
+            const std::uint64_t ones = mirrored ? edge - next : next - edge;
+            edge = next;
             const std::uint64_t n = std::uint64_t(hi - lo), white = oneIsWhite ? ones : n - ones;
-            std::uint64_t* cell = row + std::size_t(lo / k_) * 4;
             cell[0] += white * 255;
             cell[1] += white * 255;
             cell[2] += white * 255;
@@ -177,6 +213,39 @@ public:
     }
 
 private:
+    static bool AllOpaque(const QRgb* p, int count)
+    {
+        QRgb all = ~QRgb(0);
+        for (int i = 0; i < count; ++i)
+            all &= p[i];
+        return qAlpha(all) == 255;
+    }
+
+    // The pixels x .. end - 1 of a row, side by side from p, into the sums
+    // of their blocks: each block's pixels summed before its sums are.
+    template <bool Premultiply>
+    void SumBlocks(std::uint64_t* row, int x, int end, const QRgb* p) const
+    {
+        if (x >= end)
+            return;
+        for (int block = x / k_; x < end; ++block) {
+            const int blockEnd = std::min((block + 1) * k_, end);
+            std::uint32_t b = 0, g = 0, r = 0, a = 0;
+            for (; x < blockEnd; ++x, ++p) {
+                const QRgb q = Premultiply ? qPremultiply(*p) : *p;
+                b += q & 0xFFu;
+                g += (q >> 8) & 0xFFu;
+                r += (q >> 16) & 0xFFu;
+                a += q >> 24;
+            }
+            std::uint64_t* cell = row + std::size_t(block) * 4;
+            cell[0] += b;
+            cell[1] += g;
+            cell[2] += r;
+            cell[3] += a;
+        }
+    }
+
     // The sums row y adds to (k > 1): one reduced row's at a time for rows in
     // order, the one handed on when y starts another.
     std::uint64_t* SumsOfRow(int y)
@@ -189,28 +258,6 @@ private:
             band_ = oy;
         }
         return sums_.data();
-    }
-
-    // The set bits of bits from bit from to bit to (the first the highest
-    // bit of the first byte).
-    static std::uint64_t OnesIn(const unsigned char* bits, int from, int to)
-    {
-        std::uint64_t ones = 0;
-        for (; from < to && (from & 7); ++from)
-            ones += (bits[from >> 3] >> (7 - (from & 7))) & 1u;
-        const unsigned char* byte = bits + (from >> 3);
-        const int whole = (to - from) >> 3;
-        int i = 0;
-        for (; i + 8 <= whole; i += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, byte + i, 8);
-            ones += std::uint64_t(std::popcount(word));
-        }
-        for (; i < whole; ++i)
-            ones += std::uint64_t(std::popcount(unsigned(byte[i])));
-        for (from += whole * 8; from < to; ++from)
-            ones += (bits[from >> 3] >> (7 - (from & 7))) & 1u;
-        return ones;
     }
 
     // Whether every pixel of the picture is opaque, row by row: the pixels of
@@ -243,11 +290,24 @@ private:
     {
         const int h = std::min(k_, stored_.height() - oy * k_);
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(oy));
+        std::uint64_t n = 0;
+        Quotient by(1);
         for (int ox = 0; ox < out_.width(); ++ox) {
-            const std::uint64_t n = std::uint64_t(std::min(k_, stored_.width() - ox * k_)) * std::uint64_t(h);
+            const std::uint64_t cellPixels = std::uint64_t(std::min(k_, stored_.width() - ox * k_)) * std::uint64_t(h);
+            if (cellPixels != n) {
+                n = cellPixels;
+                by = Quotient(n);
+            }
             const std::uint64_t* c = row + std::size_t(ox) * 4;
-            auto mean = [&](std::uint64_t s) { return static_cast<int>((s + n / 2) / n); };
-            line[ox] = qRgba(mean(c[2]), mean(c[1]), mean(c[0]), mean(c[3]));
+            auto mean = [&](std::uint64_t s) { return static_cast<int>(by.Of(s + n / 2)); };
+            // Grey and opaque blocks, a fax's all, take one quotient.
+            const int alpha = c[3] == n * 255 ? 255 : mean(c[3]);
+            if (c[0] == c[1] && c[1] == c[2]) {
+                const int grey = mean(c[0]);
+                line[ox] = qRgba(grey, grey, grey, alpha);
+            } else {
+                line[ox] = qRgba(mean(c[2]), mean(c[1]), mean(c[0]), alpha);
+            }
         }
     }
 
@@ -258,6 +318,7 @@ private:
     QSize out_;
     QImage image_;
     std::vector<std::uint64_t> sums_;
+    std::vector<std::uint32_t> onesBefore_;
     int band_ = -1;
 };
 

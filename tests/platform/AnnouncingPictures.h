@@ -4,46 +4,28 @@
 // pixels, or blank rows that compress to nothing. What the limit on a
 // picture's pixels is tried with.
 #include "tests/BmpFixture.h"
+#include "tests/ExifChunkFixture.h"
 #include "tests/platform/PictureFixtures.h"
 
 #include <QByteArray>
 
-#include <zlib.h>
-
 namespace picturefixture {
-
-inline void PutBig32(QByteArray& b, quint32 v)
-{
-    for (int shift : {24, 16, 8, 0})
-        b += char((v >> shift) & 0xFF);
-}
-
-// A PNG chunk: its length, type, data and check sum.
-inline QByteArray PngChunk(const char* type, const QByteArray& data)
-{
-    QByteArray chunk;
-    PutBig32(chunk, quint32(data.size()));
-    const QByteArray body = QByteArray(type, 4) + data;
-    chunk += body;
-    PutBig32(chunk, quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
-    return chunk;
-}
 
 inline QByteArray PngHeaderChunk(quint32 w, quint32 h, int depth, int colourType)
 {
     QByteArray ihdr;
-    PutBig32(ihdr, w);
-    PutBig32(ihdr, h);
+    exifchunk::PutBig32(ihdr, w);
+    exifchunk::PutBig32(ihdr, h);
     ihdr += char(depth);
     ihdr += char(colourType);
     ihdr += QByteArray(3, '\0');
-    return PngChunk("IHDR", ihdr);
+    return exifchunk::PngChunk("IHDR", ihdr);
 }
 
 // A 1-bit grey PNG announcing w x h pixels, with no image data.
 inline QByteArray PngAnnouncing(quint32 w, quint32 h)
 {
-    return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngHeaderChunk(w, h, 1, 0) + PngChunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngHeaderChunk(w, h, 1, 0) + exifchunk::PngChunk("IEND", {});
 }
 
 // A 9 x 6 RGB PNG whose next chunk, a text chunk, announces length bytes and
@@ -51,7 +33,7 @@ inline QByteArray PngAnnouncing(quint32 w, quint32 h)
 inline QByteArray PngWithTextChunkAnnouncing(quint32 length)
 {
     QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + PngHeaderChunk(9, 6, 8, 2);
-    PutBig32(png, length);
+    exifchunk::PutBig32(png, length);
     return png + "tEXt";
 }
 

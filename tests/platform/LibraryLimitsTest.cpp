@@ -19,13 +19,6 @@ using namespace picturefixture;
 
 namespace {
 
-// The PNG with the chunks put right after its header (IHDR).
-QByteArray WithChunks(const QByteArray& png, const QByteArray& chunks)
-{
-    QByteArray out = png;
-    return out.insert(8 + 25, chunks);
-}
-
 // Text of n bytes, words a compressor can squeeze.
 QByteArray Words(int n)
 {
@@ -47,13 +40,14 @@ TEST(LibraryLimits, APngWithAncillaryChunksReadsAsLibpngsWholeDecodeReadsIt)
 {
     const QString dir = MakeTestDir(QStringLiteral("librarylimits"));
     const QByteArray compressed = qCompress(Words(50000)).mid(4);   // a zlib stream, without Qt's length
-    const QByteArray chunks = PngChunk("tEXt", QByteArray("Comment\0", 8) + Words(2000)) +
-                              PngChunk("zTXt", QByteArray("Description\0\0", 13) + compressed) +
-                              PngChunk("iTXt", QByteArray("Title\0\0\0en\0\0", 13) + Words(1000)) +
-                              PngChunk("tIME", QByteArray("\x07\xE8\x05\x06\x07\x08\x09", 7)) +
-                              PngChunk("prVt", Words(100000));
+    const QByteArray chunks = exifchunk::PngChunk("tEXt", QByteArray("Comment\0", 8) + Words(2000)) +
+                              exifchunk::PngChunk("zTXt", QByteArray("Description\0\0", 13) + compressed) +
+                              exifchunk::PngChunk("iTXt", QByteArray("Title\0\0\0en\0\0", 13) + Words(1000)) +
+                              exifchunk::PngChunk("tIME", QByteArray("\x07\xE8\x05\x06\x07\x08\x09", 7)) +
+                              exifchunk::PngChunk("eXIf", exifchunk::OrientationBlock(6)) +
+                              exifchunk::PngChunk("prVt", Words(100000));
     // Past the most a kept chunk may take (8 MB): passed over all the same.
-    const QByteArray large = PngChunk("tEXt", QByteArray("Comment\0", 8) + Words(9 << 20));
+    const QByteArray large = exifchunk::PngChunk("tEXt", QByteArray("Comment\0", 8) + Words(9 << 20));
     struct Layout {
         const char* What;
         QImage Picture;
@@ -77,7 +71,7 @@ TEST(LibraryLimits, APngWithAncillaryChunksReadsAsLibpngsWholeDecodeReadsIt)
         for (const bool withLarge : {false, true}) {
             SCOPED_TRACE(withLarge ? "and a text chunk of 9 MB" : "chunks of ordinary sizes");
             const QString file = dir + QStringLiteral("/chunks.png");
-            ASSERT_TRUE(WriteTestFile(file, WithChunks(plain, withLarge ? chunks + large : chunks)));
+            ASSERT_TRUE(WriteTestFile(file, exifchunk::WithPngChunks(plain, withLarge ? chunks + large : chunks, {})));
             if (!withLarge) {
                 EXPECT_EQ(MaxDifference(LibpngPicture(file), whole), 0) << "the chunks change no pixel";
             }
