@@ -442,9 +442,10 @@ Bitmap Bitmap::FromQImage(const QImage& image, PixelFormat format)
         result.ApplyResolution();
         return result;
     }
-    for (int y = 0; y < argb.height(); ++y) {
+    const int width = argb.width(), height = argb.height();
+    for (int y = 0; y < height; ++y) {
         auto* p = reinterpret_cast<QRgb*>(argb.scanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
+        for (int x = 0; x < width; ++x)
             p[x] |= 0xFF000000u;
     }
     result.format_ = PixelFormat::pf32bit;
