@@ -740,8 +740,9 @@ TiffFlip FlipOf(std::uint16_t orientation)
     }
 }
 
-// The most bytes a codec can make of one byte it stores, with room to spare.
-std::uint64_t MostBytesPerStoredByte(std::uint16_t compression)
+// The most bytes a codec can make of one byte it stores, with room to spare;
+// rowBytes, the bytes of a decoded row.
+std::uint64_t MostBytesPerStoredByte(std::uint16_t compression, std::uint64_t rowBytes)
 {
     switch (compression) {
     case COMPRESSION_NONE:
@@ -760,7 +761,9 @@ std::uint64_t MostBytesPerStoredByte(std::uint16_t compression)
     case COMPRESSION_CCITTRLEW:
     case COMPRESSION_CCITTFAX3:
     case COMPRESSION_CCITTFAX4:
-        return 16384;  // a blank row takes a bit: blank rows of 16,384 pixels, eight a byte
+        // A blank row takes a bit: eight rows a byte, as wide as the page
+        // (at the least rows of 16,384 pixels).
+        return std::max<std::uint64_t>(16384, 8 * rowBytes);
     default:
         return 32768;
     }
@@ -848,10 +851,10 @@ bool TiffDataHoldsThePage(TIFF* tiff, const TiffPage& page, std::uint64_t fileSi
     std::uint16_t compression = COMPRESSION_NONE, across = 1, down = 1;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
-    const std::uint64_t ratio = MostBytesPerStoredByte(compression);
+    const std::uint64_t scanline = std::uint64_t(TIFFScanlineSize64(tiff));
+    const std::uint64_t ratio = MostBytesPerStoredByte(compression, scanline);
     // The strips of an old-style JPEG page may share one stream.
     const bool eachStrip = compression != COMPRESSION_OJPEG;
-    const std::uint64_t scanline = std::uint64_t(TIFFScanlineSize64(tiff));
     const std::uint64_t width = std::uint64_t(page.Size.width()), height = std::uint64_t(page.Size.height());
     const std::uint64_t bandRows = std::uint64_t(page.BandRows), pieceWidth = std::uint64_t(page.PieceWidth);
     const std::uint64_t bands = (height + bandRows - 1) / bandRows, pieces = (width + pieceWidth - 1) / pieceWidth;

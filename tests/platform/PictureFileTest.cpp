@@ -480,7 +480,7 @@ QByteArray BlankFaxPage(const QString& path, int w, int h)
 // cost what they hold. A strip holds at most its bytes
 // (nothing past the end of the file) times the most its codec makes of a
 // byte, and the file at most its length so: strips sharing their bytes do
-// not pass. A blank fax page, a bit a row, is far within.
+// not pass. A blank fax page, a bit a row, is far within, however wide.
 TEST_F(PictureFileTest, ATiffIsRefusedBeforeItsRowsWhenItsDataCannotHoldThem)
 {
     // 64 x 4096 grey, every strip of one row the same 64 bytes.
@@ -531,7 +531,7 @@ TEST_F(PictureFileTest, ATiffIsRefusedBeforeItsRowsWhenItsDataCannotHoldThem)
         EXPECT_FALSE(ReadPictureFileSize(path, size, why));
         EXPECT_EQ(why, QString::fromUtf8(c.Reason));
     }
-    for (const QSize page : {QSize(1728, 2200), QSize(13000, 600)}) {
+    for (const QSize page : {QSize(1728, 2200), QSize(13000, 600), QSize(65536, 4096)}) {
         SCOPED_TRACE(page.width());
         const QString path = dir + QStringLiteral("/blank.tif");
         const QByteArray fax = BlankFaxPage(path, page.width(), page.height());
