@@ -197,8 +197,10 @@ bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height)
     QSize size;
     bool headerRead = false;
     if (JpegImage::IsJpegFile(fileName)) {
+        // A picture its read refuses for its size announces none.
         JpegImage jpeg;
-        headerRead = jpeg.LoadFromFile(fileName);
+        QString why;
+        headerRead = jpeg.LoadFromFile(fileName) && PictureWithinPixelLimit(QSize(jpeg.Width(), jpeg.Height()), why);
         size = QSize(jpeg.Width(), jpeg.Height());
     } else {
         QString why;

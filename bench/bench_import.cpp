@@ -14,7 +14,15 @@
 // With "busy" threads given, as many threads spin during the open timings to
 // show the figures on a loaded machine.
 //
+// With --png, instead: noisy 4000 x 3000 PNG photos (200 by default, a
+// quarter of them turned by an EXIF orientation in an eXIf chunk) through
+// AddPictures, against vipsthumbnail making the same fitted JPEGs of the same
+// files, and against libpng's whole decode of each; target: the import no
+// slower than libpng's whole decode and the reduction, about vipsthumbnail's
+// time.
+//
 // Usage: bench_import [--no-heap-reuse] [photos] [repetitions] [busy threads]
+//        bench_import --png [photos] [repetitions]
 #include "album/AlbumFile.h"
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
@@ -24,10 +32,13 @@
 #include "album/PhotoImport.h"
 #include "app/TForm1.h"
 #include "platform/UsableCores.h"
+#include "tests/ExifChunkFixture.h"
+#include "tests/platform/PictureFixtures.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,6 +114,83 @@ QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Runs work(i) for i = 0 .. count - 1 on every core; false when one fails.
+bool OnEveryCore(int count, const std::function<bool(int)>& work)
+{
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < UsableCores(); ++t)
+        workers.emplace_back([&] {
+            for (int i = next++; i < count; i = next++)
+                if (!work(i))
+                    failed = true;
+        });
+    for (std::thread& w : workers)
+        w.join();
+    return !failed;
+}
+
+int PngImport(int count, int repetitions)
+{
+    AutoScalePhoto = true;
+    ScaleFor2160P = false;
+    JpegQuality = 96;
+    const QSize limit = PhotoSizeLimit();
+    QTemporaryDir dir, out;
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files << dir.filePath(QStringLiteral("photo%1.png").arg(i, 3, 10, QLatin1Char('0')));
+    const auto start = std::chrono::steady_clock::now();
+    if (!OnEveryCore(count, [&](int i) {
+            QByteArray png = exifchunk::Png(MakePhoto(i).ToQImage());
+            if (i % 4 == 0)
+                png = exifchunk::WithPngChunks(png, exifchunk::PngChunk("eXIf", exifchunk::OrientationBlock(6)), {});
+            return WriteFile(files[i], png);
+        })) {
+        std::fprintf(stderr, "could not make the photos\n");
+        return 1;
+    }
+    qint64 bytes = 0;
+    for (const QString& f : files)
+        bytes += ReadFile(f).size();  // also brings them into the page cache
+    std::printf("made %d PNG photos of %dx%d, %.1f MB, in %.1f s; limit %dx%d, usable cores %d\n", count, PhotoWidth,
+                PhotoHeight, bytes / 1048576.0, Ms(start, std::chrono::steady_clock::now()) / 1000, limit.width(),
+                limit.height(), UsableCores());
+
+    const double decodeMs = Median(repetitions, [&] {
+        const auto t = std::chrono::steady_clock::now();
+        for (const QString& f : files)
+            if (picturefixture::LibpngPicture(f).width() != PhotoWidth)
+                return -1.0;
+        return Ms(t, std::chrono::steady_clock::now());
+    });
+    QStringList vipsArguments = files;
+    vipsArguments << QStringLiteral("-s") << QStringLiteral("%1x%2").arg(limit.width()).arg(limit.height())
+                  << QStringLiteral("-o") << out.filePath(QStringLiteral("%s.jpg[Q=96]"));
+    const double vipsMs = Median(repetitions, [&] {
+        const auto t = std::chrono::steady_clock::now();
+        return QProcess::execute(QStringLiteral("vipsthumbnail"), vipsArguments) == 0
+                   ? Ms(t, std::chrono::steady_clock::now())
+                   : -1.0;
+    });
+    const double importMs = Median(repetitions, [&] {
+        NewAlbumModel();
+        const auto t = std::chrono::steady_clock::now();
+        bool ok = true;
+        AddPictures(files, true, [&](int, const PhotoImportResult& r) { ok = ok && r.Ok; });
+        return ok && PhotoCount == count ? Ms(t, std::chrono::steady_clock::now()) : -1.0;
+    });
+    std::printf("PNG import %9.1f ms (%6.1f ms a photo, stored %dx%d and %dx%d turned)\n", importMs, importMs / count,
+                Photos[1 % count].Width, Photos[1 % count].Height, Photos[0].Width, Photos[0].Height);
+    std::printf("vipsthumbnail %6.1f ms (%6.1f ms a photo)   import ratio %5.2f  target about 1.0  %s\n", vipsMs,
+                vipsMs / count, importMs / vipsMs, importMs / vipsMs <= 1.1 ? "met" : "MISSED");
+    std::printf("libpng whole decode %9.1f ms (%6.1f ms a photo)   import ratio %5.2f, the import costs the decode + "
+                "%.1f ms a photo\n",
+                decodeMs, decodeMs / count, importMs / decodeMs, (importMs - decodeMs) / count);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,6 +208,8 @@ int main(int argc, char** argv)
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, home.path().toLocal8Bit());
     QApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--png") == 0)
+        return PngImport(argc > 2 ? std::max(1, std::atoi(argv[2])) : 200, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
     const int count = argc > first ? std::max(1, std::atoi(argv[first])) : 200;
     const int repetitions = argc > first + 1 ? std::max(1, std::atoi(argv[first + 1])) : 3;
     const int busyThreads = argc > first + 2 ? std::max(0, std::atoi(argv[first + 2])) : 0;

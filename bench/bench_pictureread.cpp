@@ -29,6 +29,8 @@
 //   bench_pictureread [FILE]
 //
 // Run by hand on a RelWithDebInfo or Release build.
+#include "bench/BenchChild.h"
+
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
 #include "album/PackagedPhoto.h"
@@ -223,46 +225,19 @@ const std::vector<Reader>& Readers()
     return readers;
 }
 
-// The child: one reader on one file; prints "seconds peak-MiB outcome".
+// The child: one reader on one file.
 int MeasureOne(int reader, const QString& path)
 {
     KeepFreedMemoryForReuse();
     AutoScalePhoto = true;
-    QElapsedTimer t;
-    t.start();
-    const bool ok = Readers().at(std::size_t(reader)).Read(path);
-    const double seconds = t.nsecsElapsed() / 1e9;
-    // The peak of this program's own memory: the resource usage's maximum
-    // would keep the parent's from before the program started.
-    double peakMiB = -1;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                peakMiB = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    std::printf("%.3f %.1f %s\n", seconds, peakMiB, ok ? "read" : "refused");
-    return 0;
+    return MeasureChild([&] { return Readers().at(std::size_t(reader)).Read(path); });
 }
 
-struct Figures {
-    double Seconds = -1, MiB = -1;
-    QString Outcome = QStringLiteral("failed");
-};
+using Figures = ChildFigures;
 
 Figures RunChild(int reader, const QString& path)
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), QString::number(reader), path});
-    Figures f;
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        return f;
-    const QStringList parts = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-    if (parts.size() >= 3) {
-        f.Seconds = parts[0].toDouble();
-        f.MiB = parts[1].toDouble();
-        f.Outcome = parts[2];
-    }
-    return f;
+    return ::RunChild(QStringList{QStringLiteral("--one"), QString::number(reader), path});
 }
 
 // The JPEG padded past the import's 500-byte floor with a comment.

@@ -13,6 +13,7 @@
 //   bench_qzlfiles [FOLDER]      (or QZ_QZL_FILES=FOLDER bench_qzlfiles)
 //
 // Run by hand on a Release build; a file that is refused counts as loaded.
+#include "bench/BenchChild.h"
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "tests/imaging/QzlFixture.h"
@@ -80,10 +81,7 @@ int MeasureOne(const QString& path, bool cropped)
     return 0;
 }
 
-struct Figures {
-    double Seconds = -1, Cpu = -1, MiB = -1;
-    QString Outcome;
-};
+using Figures = ChildFigures;
 
 QString LoadAverage()
 {
@@ -95,20 +93,7 @@ QString LoadAverage()
 
 Figures RunChild(const QString& path, bool cropped = false)
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {cropped ? QStringLiteral("--one-cropped") : QStringLiteral("--one"), path});
-    Figures f;
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        return f;
-    const QStringList parts = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-    if (parts.size() >= 4) {
-        f.Seconds = parts[0].toDouble();
-        f.Cpu = parts[1].toDouble();
-        f.MiB = parts[2].toDouble();
-        f.Outcome = parts.mid(3).join(QLatin1Char(' '));
-    }
-    return f;
+    return ::RunChild(QStringList{cropped ? QStringLiteral("--one-cropped") : QStringLiteral("--one"), path});
 }
 
 // The reference: a document of the file's canvas holding one opaque image

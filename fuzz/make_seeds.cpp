@@ -18,6 +18,7 @@
 #include "tests/imaging/QzlFixture.h"
 #include "tests/media/GrayGifFixture.h"
 #include "tests/media/MediaTestPictures.h"
+#include "tests/platform/AnnouncingPictures.h"
 #include "tests/platform/PictureFixtures.h"
 #include "tools/SceneFileWriter.h"
 
@@ -515,6 +516,13 @@ void PictureFileSeeds()
     // Regression input: signed 16-bit grey (-32768, -1, 0, 32767), once read
     // by libtiff's RGBA reader as unsigned.
     PutKept("picture", "tiff-signed-16-bit-grey-4x1.tif");
+    // A PNG of 41 bytes whose text chunk announces 2 GB, which libpng once
+    // allocated; blank group 4 faxes, a bit a row, of 16384 x 60000 pixels
+    // in 7,861 bytes (once converted pixel by pixel for 15 CPU-seconds, now
+    // past the limit on a picture's pixels) and of 16384 x 16384 (within it).
+    Put("picture", "regression-png-41-bytes-text-chunk-announcing-2GB.png", pf::PngWithTextChunkAnnouncing(0x7FFFFFFF));
+    Put("picture", "regression-tiff-g4-blank-16384x60000.tif", pf::BlankG4Tiff(16384, 60000));
+    Put("picture", "regression-tiff-g4-blank-16384x16384.tif", pf::BlankG4Tiff(16384, 16384));
 }
 
 // Layered documents of every version, layer styles, stored selections and BMP

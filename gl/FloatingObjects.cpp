@@ -358,10 +358,14 @@ bool MakeFloatingTextures(TqzSlideClass& engine, const std::vector<QByteArray>& 
         JpegImage jpeg;
         Bitmap picture;
         // Each photo is drawn as a thumbnail of a cell: decoded no larger.
-        if (!jpeg.LoadFromBytes(pictures[static_cast<size_t>(kept[i])])
-            || !DecodeJpegDrawn(jpeg, FloatCellSide, picture, JpegImage::Turn::Upright) || picture.IsEmpty()) {
+        if (!jpeg.LoadFromBytes(pictures[static_cast<size_t>(kept[i])])) {
             engine.ErrorText = QStringLiteral("Picture %1 of the floating objects is not a JPEG picture.")
                                    .arg(kept[i] + 1);
+            return false;
+        }
+        if (!DecodeJpegDrawn(jpeg, FloatCellSide, picture, JpegImage::Turn::Upright) || picture.IsEmpty()) {
+            engine.ErrorText =
+                QStringLiteral("Picture %1 of the floating objects cannot be read: %2").arg(kept[i] + 1).arg(jpeg.ErrorText);
             return false;
         }
         if (picture.Format() != PixelFormat::pf24bit)

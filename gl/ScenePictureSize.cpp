@@ -5,6 +5,7 @@
 #include "gl/PhotoResample.h"
 #include "gl/kdOpenGLPlot.h"
 #include "platform/JpegImage.h"
+#include "platform/PictureFile.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -57,10 +58,8 @@ QString PictureSizeFault(QSize size, int maxSide)
             .arg(size.width())
             .arg(size.height())
             .arg(maxSide);
-    if (qint64(size.width()) * size.height() > JpegImage::MaxPixels)
-        return QStringLiteral("%1 x %2 pixels; at most %3 pixels can be decoded")
-            .arg(size.width())
-            .arg(size.height())
-            .arg(JpegImage::MaxPixels);
+    QString why;
+    if (!PictureWithinPixelLimit(size, why))
+        return why;
     return QString();
 }

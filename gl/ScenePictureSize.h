@@ -36,6 +36,6 @@ bool DecodeScenePhoto(const QByteArray& jpeg, Bitmap& photo);
 
 // Why a picture without a reduced decode (BMP, GIF) of the announced size is
 // not decoded: a side above maxSide, or more pixels than a picture may have
-// (JpegImage::MaxPixels). Empty when it can be decoded (an unreadable header
+// (PictureWithinPixelLimit). Empty when it can be decoded (an unreadable header
 // is left to the decoder).
 QString PictureSizeFault(QSize size, int maxSide);

@@ -147,6 +147,12 @@ GifDecoder SlurpGif(QIODevice& device, QString& errorText)
         errorText = GifError(error);
         return {};
     }
+    // A screen of more pixels than a picture may have is refused before a
+    // frame is read.
+    if (!WithinPixelLimit(gif->SWidth, gif->SHeight)) {
+        errorText = QString::fromStdString(PixelLimitFault(gif->SWidth, gif->SHeight));
+        return {};
+    }
     if (!ReadGifRecords(gif.get(), device, errorText))
         return {};
     if (gif->ImageCount < 1 || !gif->SavedImages) {

@@ -3,6 +3,7 @@
 // picture a frame (the frame strip that the frame reader copies from), and the
 // 8-bit grey GIF pictures that hold the alpha planes of QZV videos.
 #include "platform/Bitmap.h"
+#include "platform/PixelLimit.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -51,8 +52,9 @@ public:
     std::vector<int> Delays;
     QString ErrorText;
 
-    // Frames x frame pixels allowed (what reading every frame costs).
-    static constexpr qint64 MaxPixels = qint64(1) << 28;
+    // Frames x frame pixels allowed (what reading every frame costs): as
+    // many as one picture may have (PixelLimit.h).
+    static constexpr qint64 MaxPixels = MaxPicturePixels;
 
 private:
     bool Load(QIODevice& device);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImageReader>
 #include <QtPlugin>
 
 #include <algorithm>
@@ -11,20 +12,30 @@
 #include <unordered_map>
 #include <utility>
 
-// Every program that has bitmaps reads BMP data through the stream reader
-// and JPEG data through JpegImage, also where it asks Qt's image readers
-// (BmpImageFormat.cpp, JpegImageFormat.cpp).
+// Every program that has bitmaps reads BMP data through the stream reader,
+// JPEG data through JpegImage and PNG, GIF, TIFF and WebP data through their
+// readers in PictureFile, also where it asks Qt's image readers
+// (BmpImageFormat.cpp, JpegImageFormat.cpp, PictureFileFormat.cpp).
 Q_IMPORT_PLUGIN(BmpImagePlugin)
 Q_IMPORT_PLUGIN(JpegImagePlugin)
+Q_IMPORT_PLUGIN(PictureFileImagePlugin)
 
 namespace {
+
+// A whole picture read through Qt's readers (a particle's, a spot-the-
+// difference level's, a clip's picture, an icon) is held within 128 MB, four
+// bytes a pixel: Qt's own default limit, set as the application starts so
+// that no other default or setting of Qt's widens it.
+constexpr int QtPictureMegabytes = 128;
 
 // Qt asks the image-format plugins on its plugin path before those built in,
 // so the program's plugins folder (plugins beside the program, else those of
 // the build) goes first on that path as the application starts, before any
-// picture is read: its JPEG plugin then takes the place of Qt's own.
+// picture is read: its plugin then takes the place of Qt's own JPEG, GIF,
+// TIFF and WebP readers.
 void PutOwnPluginsFirst()
 {
+    QImageReader::setAllocationLimit(QtPictureMegabytes);
     for (const QString& dir : {QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"),
                                QStringLiteral(QZ_BUILT_PLUGIN_DIR)}) {
         if (QDir(dir + QStringLiteral("/imageformats")).exists()) {
@@ -431,9 +442,10 @@ Bitmap Bitmap::FromQImage(const QImage& image, PixelFormat format)
         result.ApplyResolution();
         return result;
     }
-    for (int y = 0; y < argb.height(); ++y) {
+    const int width = argb.width(), height = argb.height();
+    for (int y = 0; y < height; ++y) {
         auto* p = reinterpret_cast<QRgb*>(argb.scanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
+        for (int x = 0; x < width; ++x)
             p[x] |= 0xFF000000u;
     }
     result.format_ = PixelFormat::pf32bit;

@@ -1,5 +1,7 @@
 #include "platform/BmpStream.h"
 
+#include "platform/PixelLimit.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -300,6 +302,8 @@ bool ReadBmpHeader(std::span<const std::uint8_t> b, std::uint64_t length, BmpInf
                                       .arg(width)
                                       .arg(height)
                                       .arg(maxSide));
+    if (!WithinPixelLimit(width, height))
+        return Refuse(whyRefused, QString::fromStdString(PixelLimitFault(width, height)));
     const bool rle = coding == CodingRle8 || coding == CodingRle4;
     if (rle && info.TopDown)
         return Refuse(whyRefused, QStringLiteral("Its compressed rows are stored from the top, which compressed "

@@ -81,6 +81,8 @@ bool ReadHeader(DecodeJob* job, const unsigned char* data, unsigned long size, u
     job->info.err = &job->err.pub;
     jpeg_create_decompress(&job->info);
     job->created = true;
+    // libjpeg's own limit: what a picture within the pixel limit takes.
+    job->info.mem->max_memory_to_use = static_cast<long>(JpegImage::MaxLibraryBytes);
     jpeg_mem_src(&job->info, data, size);
     jpeg_read_header(&job->info, TRUE);
     job->info.scale_num = scaleNum;
@@ -138,6 +140,16 @@ qint64 ScanBufferBytes(const jpeg_decompress_struct& info)
                  * qint64(DCTSIZE2 * sizeof(JCOEF));
     }
     return bytes;
+}
+
+// The 8 x 8 blocks of every component: each takes a code of at least a bit
+// in the picture's first scan of it.
+qint64 BlockCount(const jpeg_decompress_struct& info)
+{
+    qint64 blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += qint64(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+    return blocks;
 }
 
 // True when the started decoder gives the components a row is read in: B, G,
@@ -432,20 +444,28 @@ bool JpegImage::DecodeRows(Bitmap& dest, int eighths, PixelFormat format, const 
     }
     const qint64 outWidth = job.info.output_width;
     const qint64 outHeight = job.info.output_height;
-    if (outWidth <= 0 || outHeight <= 0 || outWidth * outHeight > MaxPixels) {
+    if (!WithinPixelLimit(job.info.image_width, job.info.image_height)) {
+        ErrorText = QString::fromStdString(PixelLimitFault(job.info.image_width, job.info.image_height));
+        return false;
+    }
+    if (outWidth <= 0 || outHeight <= 0) {
         ErrorText = QStringLiteral("JPEG error: picture too large (%1 x %2)").arg(outWidth).arg(outHeight);
         return false;
     }
     // libjpeg would hold every coefficient of a picture in several scans,
-    // whatever size it is decoded at.
+    // whatever size it is decoded at: a file too short for its first scan
+    // may not make it hold much.
     const qint64 held = ScanBufferBytes(job.info);
-    if (held > MaxScanBufferBytes) {
+    const qint64 blocks = BlockCount(job.info);
+    if (held > MaxCutScanBufferBytes && qint64(bytes_.size()) * 8 < blocks) {
         ErrorText = QStringLiteral("JPEG error: the picture is stored in several scans, so decoding its %1 x %2 "
-                                   "pixels would hold %3 MB at once, more than the %4 MB allowed")
+                                   "pixels would hold %3 MB at once, yet its %4 bytes cannot hold a bit for each "
+                                   "of its %5 blocks: the file ends long before its picture does")
                         .arg(job.info.image_width)
                         .arg(job.info.image_height)
                         .arg((held + (1 << 20) - 1) >> 20)
-                        .arg(MaxScanBufferBytes >> 20);
+                        .arg(bytes_.size())
+                        .arg(blocks);
         return false;
     }
     QRect part(0, 0, static_cast<int>(outWidth), static_cast<int>(outHeight));

@@ -7,6 +7,7 @@
 // there (the rest of the picture comes out grey) and reports Incomplete();
 // data the decoder cannot go on with gives false and an ErrorText.
 #include "platform/Bitmap.h"
+#include "platform/PixelLimit.h"
 
 #include <QByteArray>
 #include <QImageIOHandler>
@@ -82,7 +83,7 @@ public:
     // costs what is drawn; other pictures are decoded a row at a time, only
     // the region's rows kept. The data is still read to its end, so the
     // decode succeeds, fails and is Incomplete() as a whole one is, the
-    // reduced picture within MaxPixels. pf32bit gives every alpha 255;
+    // picture within MaxPixels. pf32bit gives every alpha 255;
     // pf8bit is refused.
     bool DecodeRegion(Bitmap& dest, const QRect& region, PixelFormat format = PixelFormat::pf24bit,
                       JpegScale scale = JpegScale::FullSize);
@@ -102,16 +103,23 @@ public:
     // of 1..100 (clamped); the result replaces the kept bytes.
     bool Encode(const Bitmap& source, int quality);
 
-    // The decoded picture may hold at most this many pixels.
-    static constexpr qint64 MaxPixels = qint64(1) << 28;
+    // A picture whose header announces more pixels than a picture may have
+    // (PixelLimit.h) is refused before any of its rows is decoded, its
+    // ErrorText saying so.
+    static constexpr qint64 MaxPixels = MaxPicturePixels;
     // A picture whose data comes in several scans (progressive, or one
     // component a scan) is decoded from all its coefficients held at once, 128
     // bytes for every 8 x 8 block of every component, whatever size it is
-    // decoded at. Those may take at most this much, so that with the decoded
-    // picture and the program around it reading one picture stays within
-    // 512 MB; a picture needing more is refused, its ErrorText saying how
-    // much it would take.
-    static constexpr qint64 MaxScanBufferBytes = qint64(384) << 20;
+    // decoded at. Its first scan gives every block a code of a bit or more,
+    // so a file whose bytes cannot hold a bit a block ends long before its
+    // picture does: such a file holds at most this many bytes of coefficients
+    // and is refused when it would take more, its ErrorText saying how much.
+    // A picture whose data is there is decoded however many it takes.
+    static constexpr qint64 MaxCutScanBufferBytes = qint64(64) << 20;
+    // The most libjpeg may hold for any picture within the pixel limit (its
+    // own memory limit): the coefficients of four components at full
+    // resolution, with room for its rows and tables.
+    static constexpr qint64 MaxLibraryBytes = 4 * MaxPixels * 2 + (qint64(256) << 20);
 
     QString ErrorText;
 

@@ -4,15 +4,15 @@
 // one: the format is told from the content (FF D8 FF), whatever the name or
 // the format asked for. Registered as a static image-format plugin
 // (Bitmap.cpp imports it); Qt's own JPEG plugin would be asked first, so the
-// plugin of imageformats/JpegFirstPlugin.cpp, which the program puts first
-// on Qt's plugin path, hands every read of JPEG data on to this one and
-// every write to Qt's own JPEG writer.
+// plugin of imageformats/OwnReadersFirstPlugin.cpp, which the program puts
+// first on Qt's plugin path, hands every read of JPEG data on to this one
+// and every write to Qt's own JPEG writer.
 #define QT_STATICPLUGIN
 #include "platform/JpegImage.h"
+#include "platform/PictureFile.h"
 
 #include <QImageIOHandler>
 #include <QImageIOPlugin>
-#include <QImageReader>
 #include <QSize>
 #include <QVariant>
 
@@ -41,7 +41,7 @@ public:
         // The header stays known once the data is read: Qt asks for the
         // turn after reading.
         JpegImage& jpeg = header_;
-        if (!jpeg.LoadFromBytes(device()->readAll()) || !WithinAllocationLimit(jpeg))
+        if (!jpeg.LoadFromBytes(device()->readAll()) || !WithinQtsAllocationLimit(QSize(jpeg.Width(), jpeg.Height())))
             return false;
         Bitmap picture;
         if (!jpeg.DecodeScaled(picture, 8, PixelFormat::pf32bit))
@@ -83,14 +83,6 @@ private:
                 header_.LoadFromBytes(in->peek(in->size() - in->pos()));
         }
         return header_.Width() > 0 ? &header_ : nullptr;
-    }
-
-    // The decoded picture is held within the limit Qt keeps every picture
-    // it reads within (QImageReader::allocationLimit, in MB; none when 0).
-    static bool WithinAllocationLimit(const JpegImage& jpeg)
-    {
-        const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
-        return limit <= 0 || qint64(jpeg.Width()) * jpeg.Height() * 4 <= limit;
     }
 
     mutable JpegImage header_;

@@ -1,11 +1,18 @@
 #include "platform/PictureFile.h"
 
 #include "platform/BmpStream.h"
+#include "platform/PixelLimit.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
+#include <QImageIOPlugin>
 #include <QImageReader>
 #include <QFloat16>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+#include <QScopeGuard>
 
 #include <gif_lib.h>
 #include <png.h>
@@ -13,6 +20,7 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdarg>
 #include <cstdint>
@@ -40,6 +48,39 @@ QString NoPictureText()
 {
     return QStringLiteral("The file holds no picture.");
 }
+
+// Whole quotients by one divisor, as a multiplication: for dividends below
+// 2^32, with m = ceil(2^(32 + l) / n) and 2^l >= n, t / n is t * m >> (32 + l)
+// exactly (Granlund and Montgomery); larger ones are divided.
+class Quotient {
+public:
+    explicit Quotient(std::uint64_t n)
+        : n_(n), shift_(32 + int(std::bit_width(n - 1))),
+          m_(std::uint64_t(((unsigned __int128)1 << shift_) / n + (((unsigned __int128)1 << shift_) % n != 0)))
+    {
+    }
+
+    std::uint64_t Of(std::uint64_t t) const
+    {
+        if (t >> 32)
+            return t / n_;
+        return std::uint64_t(((unsigned __int128)t * m_) >> shift_);
+    }
+
+private:
+    std::uint64_t n_;
+    int shift_;
+    std::uint64_t m_;
+};
+
+// The set bits of each byte.
+constexpr std::array<std::uint8_t, 256> OnesOfByte = [] {
+    std::array<std::uint8_t, 256> ones{};
+    for (int i = 0; i < 256; ++i)
+        ones[std::size_t(i)] = std::uint8_t((i & 1) + ((i >> 1) & 1) + ((i >> 2) & 1) + ((i >> 3) & 1) + ((i >> 4) & 1) +
+                                            ((i >> 5) & 1) + ((i >> 6) & 1) + ((i >> 7) & 1));
+    return ones;
+}();
 
 // Sums each k x k block of a picture's premultiplied pixels into one pixel
 // of the reduced picture. Rows given in order (sequential) need the sums of
@@ -86,15 +127,17 @@ public:
                     line[x] = pixels[i];
             return;
         }
-        const int oy = y / k_;
-        std::uint64_t* row = sums_.data();
-        if (sequential_) {
-            if (oy != band_) {
-                Flush();
-                band_ = oy;
-            }
-        } else {
-            row += std::size_t(oy) * std::size_t(out_.width()) * 4;
+        std::uint64_t* row = SumsOfRow(y);
+        if (dx == 1) {
+            int x = std::max(x0, 0);
+            const int end = int(std::min<qint64>(qint64(x0) + count, stored_.width()));
+            const QRgb* p = pixels + (x - x0);
+            // Opaque pixels are their own premultiplied values.
+            if (straight_ && !AllOpaque(p, end - x))
+                SumBlocks<true>(row, x, end, p);
+            else
+                SumBlocks<false>(row, x, end, p);
+            return;
         }
         for (int i = 0, x = x0; i < count && x < stored_.width(); ++i, x += dx) {
             if (x < 0)
@@ -105,6 +148,50 @@ public:
             cell[1] += qGreen(p);
             cell[2] += qRed(p);
             cell[3] += qAlpha(p);
+        }
+    }
+
+    // The opaque black and white pixels of row y, given as bits (the first
+    // pixel the highest bit of the first byte; a 1 white when oneIsWhite,
+    // else black), laid right to left when mirrored: what Add takes of
+    // them, counted a byte at a time.
+    void AddBits(int y, const unsigned char* bits, bool oneIsWhite, bool mirrored)
+    {
+        if (y < 0 || y >= stored_.height())
+            return;
+        const int width = stored_.width();
+        if (k_ == 1) {
+            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+            const QRgb one = oneIsWhite ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+            const QRgb zero = oneIsWhite ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            for (int x = 0; x < width; ++x)
+                line[mirrored ? width - 1 - x : x] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? one : zero;
+            return;
+        }
+        // The ones before each bit, from the ones before each byte.
+        const std::size_t bytes = (std::size_t(width) + 7) / 8;
+        onesBefore_.resize(bytes + 1);
+        onesBefore_[0] = 0;
+        for (std::size_t i = 0; i < bytes; ++i)
+            onesBefore_[i + 1] = onesBefore_[i] + OnesOfByte[bits[i]];
+        const auto before = [&](int bit) {
+            const int in = bit & 7;
+            return onesBefore_[std::size_t(bit >> 3)] + (in ? OnesOfByte[bits[bit >> 3] >> (8 - in)] : 0u);
+        };
+        // Each block's ones between the edge it shares with the block before
+        // and its other edge.
+        std::uint64_t* cell = SumsOfRow(y);
+        std::uint32_t edge = before(mirrored ? width : 0);
+        for (int lo = 0; lo < width; lo += k_, cell += 4) {
+            const int hi = std::min(lo + k_, width);
+            const std::uint32_t next = before(mirrored ? width - hi : hi);
+            const std::uint64_t ones = mirrored ? edge - next : next - edge;
+            edge = next;
+            const std::uint64_t n = std::uint64_t(hi - lo), white = oneIsWhite ? ones : n - ones;
+            cell[0] += white * 255;
+            cell[1] += white * 255;
+            cell[2] += white * 255;
+            cell[3] += n * 255;
         }
     }
 
@@ -121,21 +208,76 @@ public:
                     Write(oy, sums_.data() + std::size_t(oy) * std::size_t(out_.width()) * 4);
             }
         }
-        bool opaque = true;
-        for (int y = 0; y < image_.height() && opaque; ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-            for (int x = 0; x < image_.width(); ++x)
-                if (qAlpha(line[x]) != 255) {
-                    opaque = false;
-                    break;
-                }
-        }
-        if (opaque)
+        if (Opaque())
             image_.reinterpretAsFormat(QImage::Format_RGB32);
         return std::move(image_);
     }
 
 private:
+    static bool AllOpaque(const QRgb* p, int count)
+    {
+        QRgb all = ~QRgb(0);
+        for (int i = 0; i < count; ++i)
+            all &= p[i];
+        return qAlpha(all) == 255;
+    }
+
+    // The pixels x .. end - 1 of a row, side by side from p, into the sums
+    // of their blocks: each block's pixels summed before its sums are.
+    template <bool Premultiply>
+    void SumBlocks(std::uint64_t* row, int x, int end, const QRgb* p) const
+    {
+        if (x >= end)
+            return;
+        for (int block = x / k_; x < end; ++block) {
+            const int blockEnd = std::min((block + 1) * k_, end);
+            std::uint32_t b = 0, g = 0, r = 0, a = 0;
+            for (; x < blockEnd; ++x, ++p) {
+                const QRgb q = Premultiply ? qPremultiply(*p) : *p;
+                b += q & 0xFFu;
+                g += (q >> 8) & 0xFFu;
+                r += (q >> 16) & 0xFFu;
+                a += q >> 24;
+            }
+            std::uint64_t* cell = row + std::size_t(block) * 4;
+            cell[0] += b;
+            cell[1] += g;
+            cell[2] += r;
+            cell[3] += a;
+        }
+    }
+
+    // The sums row y adds to (k > 1): one reduced row's at a time for rows in
+    // order, the one handed on when y starts another.
+    std::uint64_t* SumsOfRow(int y)
+    {
+        const int oy = y / k_;
+        if (!sequential_)
+            return sums_.data() + std::size_t(oy) * std::size_t(out_.width()) * 4;
+        if (oy != band_) {
+            Flush();
+            band_ = oy;
+        }
+        return sums_.data();
+    }
+
+    // Whether every pixel of the picture is opaque, row by row: the pixels of
+    // a row are and-ed together, their alpha 255 only when every one's is.
+    bool Opaque() const
+    {
+        const std::size_t width = std::size_t(image_.width());
+        const int height = image_.height();
+        for (int y = 0; y < height; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+            QRgb all = ~QRgb(0);
+            for (std::size_t x = 0; x < width; ++x)
+                all &= line[x];
+            if (qAlpha(all) != 255)
+                return false;
+        }
+        return true;
+    }
+
     void Flush()
     {
         if (band_ < 0)
@@ -149,11 +291,24 @@ private:
     {
         const int h = std::min(k_, stored_.height() - oy * k_);
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(oy));
+        std::uint64_t n = 0;
+        Quotient by(1);
         for (int ox = 0; ox < out_.width(); ++ox) {
-            const std::uint64_t n = std::uint64_t(std::min(k_, stored_.width() - ox * k_)) * std::uint64_t(h);
+            const std::uint64_t cellPixels = std::uint64_t(std::min(k_, stored_.width() - ox * k_)) * std::uint64_t(h);
+            if (cellPixels != n) {
+                n = cellPixels;
+                by = Quotient(n);
+            }
             const std::uint64_t* c = row + std::size_t(ox) * 4;
-            auto mean = [&](std::uint64_t s) { return static_cast<int>((s + n / 2) / n); };
-            line[ox] = qRgba(mean(c[2]), mean(c[1]), mean(c[0]), mean(c[3]));
+            auto mean = [&](std::uint64_t s) { return static_cast<int>(by.Of(s + n / 2)); };
+            // Grey and opaque blocks, a fax's all, take one quotient.
+            const int alpha = c[3] == n * 255 ? 255 : mean(c[3]);
+            if (c[0] == c[1] && c[1] == c[2]) {
+                const int grey = mean(c[0]);
+                line[ox] = qRgba(grey, grey, grey, alpha);
+            } else {
+                line[ox] = qRgba(mean(c[2]), mean(c[1]), mean(c[0]), alpha);
+            }
         }
     }
 
@@ -164,6 +319,7 @@ private:
     QSize out_;
     QImage image_;
     std::vector<std::uint64_t> sums_;
+    std::vector<std::uint32_t> onesBefore_;
     int band_ = -1;
 };
 
@@ -175,12 +331,31 @@ int ReductionOf(const PictureReduction& reductionFor, QSize stored)
 // ---- PNG through libpng --------------------------------------------------------
 
 struct PngState {
-    QFile* File = nullptr;
+    QIODevice* File = nullptr;
     QString Why;
     std::vector<png_byte> Row;
     std::vector<QRgb> Pixels;
     std::unique_ptr<BoxReducer> Reducer;
 };
+
+// The most bytes libpng may allocate for one chunk it keeps (a palette, a
+// colour key), and the most such chunks. Every other ancillary chunk (text,
+// profiles, EXIF) is passed over unread: the picture does not need it.
+constexpr png_alloc_size_t MaxPngChunkBytes = png_alloc_size_t(8) << 20;
+constexpr png_uint_32 MaxPngKeptChunks = 128;
+
+// The size a PNG's header (its first chunk, IHDR) announces; invalid when the
+// bytes do not start as a PNG's header does.
+QSize PngHeaderSize(const QByteArray& head)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    if (head.size() < 24 || std::memcmp(b, "\x89PNG\r\n\x1A\n", 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0)
+        return QSize();
+    const auto u31 = [b](int at) {
+        return int(((std::uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]) & 0x7FFFFFFFu);
+    };
+    return QSize(u31(16), u31(20));
+}
 
 [[noreturn]] void PngError(png_structp png, png_const_charp message)
 {
@@ -197,17 +372,25 @@ void PngRead(png_structp png, png_bytep data, std::size_t length)
         png_error(png, "The file ends before its picture does.");
 }
 
-// One row of B, G, R, A bytes into state.Pixels.
-void PixelsOfRow(PngState& state, int count)
+// One row of B, G, R, A bytes as pixels: in place where those bytes are a
+// QRgb's, else converted into state.Pixels.
+const QRgb* PixelsOfRow(PngState& state, int count)
 {
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+        return reinterpret_cast<const QRgb*>(state.Row.data());
     const png_byte* p = state.Row.data();
     for (int i = 0; i < count; ++i, p += 4)
         state.Pixels[std::size_t(i)] = qRgba(p[2], p[1], p[0], p[3]);
+    return state.Pixels.data();
 }
 
-bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
+bool ReadPng(QIODevice& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
              QSizeF& covered)
 {
+    // The size is judged from the header before libpng reads a chunk.
+    const QSize announced = PngHeaderSize(file.peek(24));
+    if (announced.isValid() && !PictureWithinPixelLimit(announced, why))
+        return false;
     PngState state;
     state.File = &file;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
@@ -222,6 +405,11 @@ bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture,
         return false;
     }
     png_set_read_fn(png, &state, PngRead);
+    png_set_user_limits(png, png_uint_32(MaxPictureSide), png_uint_32(MaxPictureSide));
+    png_set_chunk_malloc_max(png, MaxPngChunkBytes);
+    png_set_chunk_cache_max(png, MaxPngKeptChunks);
+    // All but IHDR, PLTE, tRNS, IDAT and IEND passed over.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     const int width = static_cast<int>(png_get_image_width(png, info));
     const int height = static_cast<int>(png_get_image_height(png, info));
@@ -245,8 +433,7 @@ bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture,
     if (!interlaced) {
         for (int y = 0; y < height; ++y) {
             png_read_row(png, state.Row.data(), nullptr);
-            PixelsOfRow(state, width);
-            state.Reducer->Add(y, 0, 1, state.Pixels.data(), width);
+            state.Reducer->Add(y, 0, 1, PixelsOfRow(state, width), width);
         }
     } else {
         // Each pass of the interlaced picture as it comes, its pixels put
@@ -258,10 +445,9 @@ bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture,
                 continue;
             for (int r = 0; r < rows; ++r) {
                 png_read_row(png, state.Row.data(), nullptr);
-                PixelsOfRow(state, cols);
                 state.Reducer->Add(static_cast<int>(PNG_ROW_FROM_PASS_ROW(png_uint_32(r), pass)),
                                    static_cast<int>(PNG_PASS_START_COL(pass)), 1 << PNG_PASS_COL_SHIFT(pass),
-                                   state.Pixels.data(), cols);
+                                   PixelsOfRow(state, cols), cols);
             }
         }
     }
@@ -275,7 +461,7 @@ bool ReadPng(QFile& file, const PictureReduction& reductionFor, QImage& picture,
 
 int GifRead(GifFileType* gif, GifByteType* data, int length)
 {
-    return static_cast<int>(static_cast<QFile*>(gif->UserData)->read(reinterpret_cast<char*>(data), length));
+    return static_cast<int>(static_cast<QIODevice*>(gif->UserData)->read(reinterpret_cast<char*>(data), length));
 }
 
 QString GifReason(int error)
@@ -338,7 +524,7 @@ bool GifFirstFrame(GifFileType* gif, int& transparent, QSize& screen, QString& w
     }
 }
 
-bool ReadGif(QFile& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
+bool ReadGif(QIODevice& file, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
              QSizeF& covered)
 {
     int error = 0;
@@ -350,7 +536,7 @@ bool ReadGif(QFile& file, const PictureReduction& reductionFor, QImage& picture,
     const auto close = [&] { DGifCloseFile(gif, &error); };
     int transparent = -1;
     QSize screen;
-    if (!GifFirstFrame(gif, transparent, screen, why)) {
+    if (!GifFirstFrame(gif, transparent, screen, why) || !PictureWithinPixelLimit(screen, why)) {
         close();
         return false;
     }
@@ -449,14 +635,87 @@ QString TiffReason(const TiffMessages& messages, const char* fallback)
     return text;
 }
 
-TIFF* OpenTiff(const QString& fileName, TiffMessages& messages)
+// A TIFF read from a device, from where it stood when the TIFF was opened:
+// libtiff's offsets count from there.
+struct TiffSource {
+    QIODevice* Device = nullptr;
+    qint64 Base = 0;
+};
+
+tmsize_t TiffReadProc(thandle_t handle, void* data, tmsize_t size)
+{
+    const auto* source = static_cast<TiffSource*>(handle);
+    return tmsize_t(source->Device->read(static_cast<char*>(data), qint64(size)));
+}
+
+tmsize_t TiffWriteProc(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t TiffSeekProc(thandle_t handle, toff_t offset, int whence)
+{
+    const auto* source = static_cast<TiffSource*>(handle);
+    const qint64 size = source->Device->size() - source->Base;
+    const qint64 from = whence == SEEK_CUR ? source->Device->pos() - source->Base : whence == SEEK_END ? size : 0;
+    const qint64 to = from + qint64(offset);
+    if (offset > toff_t(INT64_MAX) || to < 0 || !source->Device->seek(source->Base + to))
+        return toff_t(-1);
+    return toff_t(to);
+}
+
+int TiffCloseProc(thandle_t)
+{
+    return 0;
+}
+
+toff_t TiffSizeProc(thandle_t handle)
+{
+    const auto* source = static_cast<TiffSource*>(handle);
+    return toff_t(std::max<qint64>(source->Device->size() - source->Base, 0));
+}
+
+// The TIFF's bytes mapped as libtiff maps a file it opens itself: some of
+// its reads (uncompressed tiles) take the data only so.
+int TiffMapProc(thandle_t handle, void** base, toff_t* size)
+{
+    const auto* source = static_cast<TiffSource*>(handle);
+    const qint64 bytes = source->Device->size() - source->Base;
+    if (bytes <= 0)
+        return 0;
+    uchar* at = nullptr;
+    if (auto* file = qobject_cast<QFile*>(source->Device))
+        at = file->map(source->Base, bytes);
+    else if (auto* buffer = qobject_cast<QBuffer*>(source->Device))
+        // libtiff only reads what it maps.
+        at = reinterpret_cast<uchar*>(const_cast<char*>(buffer->data().constData())) + source->Base;
+    if (!at)
+        return 0;
+    *base = at;
+    *size = toff_t(bytes);
+    return 1;
+}
+
+void TiffUnmapProc(thandle_t handle, void* base, toff_t)
+{
+    if (auto* file = qobject_cast<QFile*>(static_cast<TiffSource*>(handle)->Device))
+        file->unmap(static_cast<uchar*>(base));
+}
+
+// Opens the TIFF on source's device, named name in libtiff's messages.
+TIFF* OpenTiff(TiffSource& source, const QByteArray& name, TiffMessages& messages)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options)
         return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options, TiffError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options, TiffWarning, &messages);
-    TIFF* tiff = TIFFOpenExt(QFile::encodeName(fileName).constData(), "r", options);
+    // No allocation of libtiff's larger than the strip a read may hold.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(MaxTiffBandBytes));
+    TIFF* tiff = source.Device->seek(source.Base)
+                     ? TIFFClientOpenExt(name.constData(), "r", &source, TiffReadProc, TiffWriteProc, TiffSeekProc,
+                                         TiffCloseProc, TiffSizeProc, TiffMapProc, TiffUnmapProc, options)
+                     : nullptr;
     TIFFOpenOptionsFree(options);
     return tiff;
 }
@@ -485,8 +744,9 @@ TiffFlip FlipOf(std::uint16_t orientation)
     }
 }
 
-// The most bytes a codec can make of one byte it stores, with room to spare.
-std::uint64_t MostBytesPerStoredByte(std::uint16_t compression)
+// The most bytes a codec can make of one byte it stores, with room to spare;
+// rowBytes, the bytes of a decoded row.
+std::uint64_t MostBytesPerStoredByte(std::uint16_t compression, std::uint64_t rowBytes)
 {
     switch (compression) {
     case COMPRESSION_NONE:
@@ -505,7 +765,9 @@ std::uint64_t MostBytesPerStoredByte(std::uint16_t compression)
     case COMPRESSION_CCITTRLEW:
     case COMPRESSION_CCITTFAX3:
     case COMPRESSION_CCITTFAX4:
-        return 16384;  // a blank row takes a bit: blank rows of 16,384 pixels, eight a byte
+        // A blank row takes a bit: eight rows a byte, as wide as the page
+        // (at the least rows of 16,384 pixels).
+        return std::max<std::uint64_t>(16384, 8 * rowBytes);
     default:
         return 32768;
     }
@@ -521,6 +783,10 @@ struct TiffPage {
     int PieceWidth = 1;            // the pixels across a strip or a tile
     bool Separate = false;         // each sample in planes of its own
     std::vector<std::uint16_t> Planes;   // the planes the read takes
+    // A bilevel page (a fax) the RGBA reader takes, handed on as the bits
+    // libtiff decodes; a 1 is white where 0 is black.
+    bool Bilevel = false;
+    bool OneIsWhite = false;
     // The samples read here where the RGBA reader does not read the page:
     int Colours = 0;               // 1 grey or palette, 3 RGB, 4 CMYK
     int Bits = 0;
@@ -634,10 +900,10 @@ bool TiffDataHoldsThePage(TIFF* tiff, const TiffPage& page, std::uint64_t fileSi
     std::uint16_t compression = COMPRESSION_NONE, across = 1, down = 1;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
-    const std::uint64_t ratio = MostBytesPerStoredByte(compression);
+    const std::uint64_t scanline = std::uint64_t(TIFFScanlineSize64(tiff));
+    const std::uint64_t ratio = MostBytesPerStoredByte(compression, scanline);
     // The strips of an old-style JPEG page may share one stream.
     const bool eachStrip = compression != COMPRESSION_OJPEG;
-    const std::uint64_t scanline = std::uint64_t(TIFFScanlineSize64(tiff));
     const std::uint64_t width = std::uint64_t(page.Size.width()), height = std::uint64_t(page.Size.height());
     const std::uint64_t bandRows = std::uint64_t(page.BandRows), pieceWidth = std::uint64_t(page.PieceWidth);
     const std::uint64_t bands = (height + bandRows - 1) / bandRows, pieces = (width + pieceWidth - 1) / pieceWidth;
@@ -706,8 +972,9 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
         why = NoPictureText();
         return false;
     }
-    if (width > std::uint32_t(INT32_MAX) || height > std::uint32_t(INT32_MAX)) {
-        why = QStringLiteral("A picture of %1 x %2 pixels cannot be held.").arg(width).arg(height);
+    // Sides within the limit fit an int.
+    if (!WithinPixelLimit(width, height)) {
+        why = QString::fromStdString(PixelLimitFault(width, height));
         return false;
     }
     page.Size = QSize(int(width), int(height));
@@ -760,15 +1027,23 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
             for (std::uint16_t plane = 0; plane < colours + (image.alpha ? 1 : 0); ++plane)
                 page.Planes.push_back(plane);
         }
+        // Its put routine would make four bytes of each bit (put1bitbwtile);
+        // its tiles, if any, start on whole bytes.
+        page.Bilevel = image.isContig && image.bitspersample == 1 && image.samplesperpixel == 1 &&
+                       (image.photometric == PHOTOMETRIC_MINISWHITE || image.photometric == PHOTOMETRIC_MINISBLACK) &&
+                       (!page.Tiled || page.PieceWidth % 8 == 0);
+        page.OneIsWhite = image.photometric == PHOTOMETRIC_MINISBLACK;
     }
     // What the read holds at once: libtiff's decoded strip or tile (one a
     // plane it takes, four for separate planes read by the RGBA reader) and
-    // the band of pixels on its way to the reducer.
+    // the band of pixels (of bits for a bilevel page) on its way to the
+    // reducer.
     const std::uint64_t piece = std::uint64_t(page.Tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
     const std::uint64_t pieces = page.Rgba && page.Separate ? 4 : page.Planes.size();
-    const std::uint64_t bandPixels = std::uint64_t(width) * std::uint64_t(page.BandRows);
-    if (bandPixels > std::uint64_t(MaxTiffBandBytes) / 4 || piece > std::uint64_t(MaxTiffBandBytes) / pieces ||
-        piece * pieces + bandPixels * 4 > std::uint64_t(MaxTiffBandBytes)) {
+    const std::uint64_t bandRows = std::uint64_t(page.BandRows);
+    const std::uint64_t rowBytes = page.Bilevel ? (std::uint64_t(width) + 7) / 8 : std::uint64_t(width) * 4;
+    if (rowBytes > std::uint64_t(MaxTiffBandBytes) / bandRows || piece > std::uint64_t(MaxTiffBandBytes) / pieces ||
+        piece * pieces + rowBytes * bandRows > std::uint64_t(MaxTiffBandBytes)) {
         why = QStringLiteral("Its %1 of %2 x %3 pixels are too large to read.")
                   .arg(page.Tiled ? QStringLiteral("tiles") : QStringLiteral("strips"))
                   .arg(page.Tiled ? page.PieceWidth : int(width))
@@ -781,6 +1056,8 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
 // The pixels of one strip, or of one row of tiles, gathered in libtiff's
 // packing (TIFFGetR ...), premultiplied, then handed to the reducer as
 // libtiff's whole decode lays them: mirrored as the page's orientation asks.
+// Of a bilevel page the band holds the bits libtiff decodes, a byte eight
+// pixels, and hands them on so.
 class TiffBands {
 public:
     TiffBands(const TiffPage& page, BoxReducer& reducer) : page_(page), reducer_(reducer) {}
@@ -788,8 +1065,12 @@ public:
     bool Start(QString& why)
     {
         try {
-            band_.assign(std::size_t(page_.Size.width()) * std::size_t(page_.BandRows), 0u);
-            pixels_.resize(std::size_t(page_.Size.width()));
+            if (page_.Bilevel) {
+                bits_.assign(BitStride() * std::size_t(page_.BandRows), 0);
+            } else {
+                band_.assign(std::size_t(page_.Size.width()) * std::size_t(page_.BandRows), 0u);
+                pixels_.resize(std::size_t(page_.Size.width()));
+            }
         } catch (const std::bad_alloc&) {
             why = QStringLiteral("Its strips of %1 x %2 pixels cannot be held.").arg(page_.Size.width()).arg(page_.BandRows);
             return false;
@@ -802,30 +1083,52 @@ public:
     // they do not lie in one band of the page.
     std::uint32_t* At(int x, int y, int w, int h)
     {
+        if (page_.Bilevel || !Enter(x, y, w, h))
+            return nullptr;
+        return band_.data() + x;
+    }
+
+    // The same for the bits of a bilevel page, in rows of BitStride() bytes;
+    // x starts a byte.
+    unsigned char* BitsAt(int x, int y, int w, int h)
+    {
+        if (!page_.Bilevel || x % 8 != 0 || !Enter(x, y, w, h))
+            return nullptr;
+        return bits_.data() + x / 8;
+    }
+
+    std::size_t BitStride() const { return (std::size_t(page_.Size.width()) + 7) / 8; }
+
+    void Finish() { Flush(); }
+
+private:
+    bool Enter(int x, int y, int w, int h)
+    {
         if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > page_.Size.width() || y + h > page_.Size.height() ||
             h > page_.BandRows)
-            return nullptr;
+            return false;
         if (y != y_) {
             Flush();
             y_ = y;
             std::fill(band_.begin(), band_.end(), 0u);
         }
         rows_ = std::max(rows_, h);
-        return band_.data() + x;
+        return true;
     }
 
-    void Finish() { Flush(); }
-
-private:
     void Flush()
     {
         const int width = page_.Size.width();
         for (int r = 0; r < rows_; ++r) {
+            const int row = page_.Flip.UpsideDown ? page_.Size.height() - 1 - (y_ + r) : y_ + r;
+            if (page_.Bilevel) {
+                reducer_.AddBits(row, bits_.data() + std::size_t(r) * BitStride(), page_.OneIsWhite, page_.Flip.Mirrored);
+                continue;
+            }
             const std::uint32_t* in = band_.data() + std::size_t(r) * std::size_t(width);
             for (int x = 0; x < width; ++x)
                 pixels_[std::size_t(x)] =
                     qRgba(int(TIFFGetR(in[x])), int(TIFFGetG(in[x])), int(TIFFGetB(in[x])), int(TIFFGetA(in[x])));
-            const int row = page_.Flip.UpsideDown ? page_.Size.height() - 1 - (y_ + r) : y_ + r;
             reducer_.Add(row, page_.Flip.Mirrored ? width - 1 : 0, page_.Flip.Mirrored ? -1 : 1, pixels_.data(), width);
         }
         rows_ = 0;
@@ -834,6 +1137,7 @@ private:
     const TiffPage& page_;
     BoxReducer& reducer_;
     std::vector<std::uint32_t> band_;
+    std::vector<unsigned char> bits_;
     std::vector<QRgb> pixels_;
     int y_ = -1;
     int rows_ = 0;
@@ -846,6 +1150,7 @@ struct TiffRgbaRead {
     tileContigRoutine Contig = nullptr;
     tileSeparateRoutine Separate = nullptr;
     TiffBands* Bands = nullptr;
+    bool Bilevel = false;    // its bits go to the bands as they are (PutBits)
     bool Stray = false;      // a put outside the page's bands
 };
 static_assert(std::is_standard_layout_v<TiffRgbaRead>);
@@ -862,9 +1167,33 @@ std::uint32_t* RgbaTarget(TIFFRGBAImage* image, std::uint32_t x, std::uint32_t y
     return target;
 }
 
+// The rows of bits of a bilevel page, as libtiff's own put routine for them
+// (put1bitbwtile) walks them: w bits a row from pp, each row a whole byte
+// on from the last and fromskew / 8 bytes more, into the band's bits.
+void PutBits(TiffRgbaRead* read, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+             std::int32_t fromskew, const unsigned char* pp)
+{
+    unsigned char* target = x > INT32_MAX || y > INT32_MAX || w > INT32_MAX || h > INT32_MAX || fromskew < 0
+                                ? nullptr
+                                : read->Bands->BitsAt(int(x), int(y), int(w), int(h));
+    if (!target) {
+        read->Stray = true;
+        return;
+    }
+    const std::size_t bytes = (std::size_t(w) + 7) / 8, from = bytes + std::size_t(fromskew) / 8;
+    const std::size_t to = read->Bands->BitStride();
+    for (std::uint32_t r = 0; r < h; ++r)
+        std::memcpy(target + r * to, pp + r * from, bytes);
+}
+
 void PutContig(TIFFRGBAImage* image, std::uint32_t*, std::uint32_t x, std::uint32_t y, std::uint32_t w,
                std::uint32_t h, std::int32_t fromskew, std::int32_t, unsigned char* pp)
 {
+    auto* bilevel = reinterpret_cast<TiffRgbaRead*>(image);
+    if (bilevel->Bilevel) {
+        PutBits(bilevel, x, y, w, h, fromskew, pp);
+        return;
+    }
     TiffRgbaRead* read = nullptr;
     if (std::uint32_t* target = RgbaTarget(image, x, y, w, h, read))
         read->Contig(image, target, x, y, w, h, fromskew, std::int32_t(image->width - w), pp);
@@ -888,6 +1217,7 @@ bool ReadTiffRgba(TiffRgbaRead& read, const TiffPage& page, BoxReducer& reducer,
     if (!bands.Start(why))
         return false;
     read.Bands = &bands;
+    read.Bilevel = page.Bilevel;
     if (read.Image.isContig) {
         read.Contig = read.Image.put.contig;
         read.Image.put.contig = PutContig;
@@ -1087,10 +1417,14 @@ public:
     TiffFile(const TiffFile&) = delete;
     TiffFile& operator=(const TiffFile&) = delete;
 
-    bool Open(const QString& fileName, QString& why)
+    // The TIFF on the device from its position on; name names it in
+    // libtiff's messages.
+    bool Open(QIODevice& device, const QByteArray& name, QString& why)
     {
-        const std::uint64_t size = std::uint64_t(std::max<qint64>(QFileInfo(fileName).size(), 0));
-        tiff_ = OpenTiff(fileName, messages_);
+        source_.Device = &device;
+        source_.Base = device.pos();
+        const std::uint64_t size = std::uint64_t(std::max<qint64>(device.size() - source_.Base, 0));
+        tiff_ = OpenTiff(source_, name, messages_);
         if (!tiff_) {
             why = TiffReason(messages_, "The TIFF file cannot be opened");
             return false;
@@ -1123,22 +1457,52 @@ public:
     }
 
 private:
+    TiffSource source_;
     TiffMessages messages_;
     TIFF* tiff_ = nullptr;
     TiffRgbaRead read_;
     TiffPage page_;
 };
 
-bool ReadTiff(const QString& fileName, const PictureReduction& reductionFor, QImage& picture, QString& why,
+// A device TIFF can be read from as libtiff reads a file, mapped: a file or
+// a buffer, else the device's bytes taken into a buffer.
+class SeekableTiff {
+public:
+    explicit SeekableTiff(QIODevice& device) : device_(&device)
+    {
+        if (device.isSequential() || !(qobject_cast<QFile*>(&device) || qobject_cast<QBuffer*>(&device))) {
+            buffer_.setData(device.readAll());
+            buffer_.open(QIODevice::ReadOnly);
+            device_ = &buffer_;
+        }
+    }
+    QIODevice& Device() { return *device_; }
+
+private:
+    QIODevice* device_;
+    QBuffer buffer_;
+};
+
+// The name libtiff's messages give a TIFF read from the device: its file's.
+QByteArray TiffName(const QIODevice& device)
+{
+    const auto* file = qobject_cast<const QFile*>(&device);
+    return file ? QFile::encodeName(file->fileName()) : QByteArray("TIFF");
+}
+
+bool ReadTiff(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why,
               QSize* stored, QSizeF& covered)
 {
+    SeekableTiff seekable(device);
+    QIODevice& in = seekable.Device();
+    const qint64 start = in.pos();
     // Read stopping at the first strip that does not decode; where it stops,
     // read again past such strips (each time as a file opened anew, as a
     // whole decode opens it), which shows when libtiff only warned.
     for (bool pastFailures : {false, true}) {
         TiffFile tiff;
         QString reason;
-        if (!tiff.Open(fileName, reason)) {
+        if (!in.seek(start) || !tiff.Open(in, TiffName(device), reason)) {
             if (!pastFailures)
                 why = reason;
             return false;
@@ -1181,17 +1545,21 @@ QString WebpReason(VP8StatusCode status)
     }
 }
 
-bool ReadOther(const QString& fileName, const PictureReduction& reductionFor, QImage& picture, QString& why,
-               QSize* stored, QSizeF& covered);
+bool ReadAnimatedWebp(const QByteArray& bytes, QSize canvas, const PictureReduction& reductionFor, QImage& picture,
+                      QString& why, QSize* stored, QSizeF& covered);
 
-bool ReadWebp(QFile& file, const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
-              QString& why, QSize* stored, QSizeF& covered)
+bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
+              QSizeF& covered)
 {
-    if (file.size() > MaxWebpFileBytes) {
+    if (!device.isSequential() && device.size() - device.pos() > MaxWebpFileBytes) {
         why = QStringLiteral("The WebP file is larger than 256 MB.");
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = device.read(MaxWebpFileBytes + 1);
+    if (bytes.size() > MaxWebpFileBytes) {
+        why = QStringLiteral("The WebP file is larger than 256 MB.");
+        return false;
+    }
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     WebPBitstreamFeatures features;
     const VP8StatusCode status = WebPGetFeatures(data, std::size_t(bytes.size()), &features);
@@ -1199,10 +1567,11 @@ bool ReadWebp(QFile& file, const QString& fileName, const PictureReduction& redu
         why = WebpReason(status);
         return false;
     }
-    // An animation's first frame is composed by Qt's reader.
-    if (features.has_animation)
-        return ReadOther(fileName, reductionFor, picture, why, stored, covered);
     const QSize size(features.width, features.height);
+    if (!PictureWithinPixelLimit(size, why))
+        return false;
+    if (features.has_animation)
+        return ReadAnimatedWebp(bytes, size, reductionFor, picture, why, stored, covered);
     if (stored)
         *stored = size;
     const int k = ReductionOf(reductionFor, size);
@@ -1244,10 +1613,54 @@ bool ReadWebp(QFile& file, const QString& fileName, const PictureReduction& redu
 
 // ---- Anything else through Qt's readers -----------------------------------------
 
-bool ReadOther(const QString& fileName, const PictureReduction& reductionFor, QImage& picture, QString& why,
-               QSize* stored, QSizeF& covered)
+// A picture a Qt reader gave whole (or already reduced, k = 1), reduced by k.
+bool ReducedFromWhole(QImage image, int k, QImage& picture, QString& why, QSizeF& covered)
 {
-    QImageReader reader(fileName);
+    image.convertTo(QImage::Format_ARGB32);
+    BoxReducer reducer(image.size(), k, true, true);
+    if (!reducer.Start(why))
+        return false;
+    for (int y = 0; y < image.height(); ++y)
+        reducer.Add(y, 0, 1, reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width());
+    covered = reducer.Covered();
+    picture = reducer.Finish();
+    return true;
+}
+
+// Qt's own image-format plugin in the file of that name, which the
+// program's plugin takes the place of (imageformats/OwnReadersFirstPlugin.cpp);
+// null when Qt has none.
+QImageIOPlugin* QtsOwnPlugin(const QString& file)
+{
+    QPluginLoader loader(
+        QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).filePath(QStringLiteral("imageformats/") + file));
+    return qobject_cast<QImageIOPlugin*>(loader.instance());
+}
+
+// An animation's first frame as Qt's own WebP reader composes it on its
+// canvas (within the limit on a picture's pixels already).
+bool ReadAnimatedWebp(const QByteArray& bytes, QSize canvas, const PictureReduction& reductionFor, QImage& picture,
+                      QString& why, QSize* stored, QSizeF& covered)
+{
+    static QImageIOPlugin* const webp = QtsOwnPlugin(QStringLiteral("libqwebp.so"));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    std::unique_ptr<QImageIOHandler> handler(webp && buffer.open(QIODevice::ReadOnly) ? webp->create(&buffer, "webp")
+                                                                                      : nullptr);
+    QImage image;
+    if (!handler || !handler->read(&image) || image.isNull()) {
+        why = QStringLiteral("The WebP animation cannot be read.");
+        return false;
+    }
+    if (stored)
+        *stored = canvas;
+    return ReducedFromWhole(std::move(image), ReductionOf(reductionFor, image.size()), picture, why, covered);
+}
+
+bool ReadOther(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
+               QSizeF& covered)
+{
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
     if (!reader.canRead()) {
@@ -1255,6 +1668,8 @@ bool ReadOther(const QString& fileName, const PictureReduction& reductionFor, QI
         return false;
     }
     const QSize size = reader.size();
+    if (size.isValid() && !PictureWithinPixelLimit(size, why))
+        return false;
     int k = 1;
     if (size.isValid() && !size.isEmpty()) {
         k = ReductionOf(reductionFor, size);
@@ -1270,19 +1685,13 @@ bool ReadOther(const QString& fileName, const PictureReduction& reductionFor, QI
             why += QLatin1Char('.');
         return false;
     }
+    if (!size.isValid() && !PictureWithinPixelLimit(image.size(), why))
+        return false;
     if (stored)
         *stored = size.isValid() ? size : image.size();
     if (!size.isValid())
         k = ReductionOf(reductionFor, image.size());
-    image.convertTo(QImage::Format_ARGB32);
-    BoxReducer reducer(image.size(), k, true, true);
-    if (!reducer.Start(why))
-        return false;
-    for (int y = 0; y < image.height(); ++y)
-        reducer.Add(y, 0, 1, reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width());
-    covered = reducer.Covered();
-    picture = reducer.Finish();
-    return true;
+    return ReducedFromWhole(std::move(image), k, picture, why, covered);
 }
 
 PictureFileKind KindOfHead(const QByteArray& head)
@@ -1305,43 +1714,33 @@ PictureFileKind KindOfHead(const QByteArray& head)
     return PictureFileKind::Other;
 }
 
-} // namespace
-
-PictureFileKind PictureFileKindOf(const QString& fileName)
+// The size the header ahead on the device announces, as ReadPictureSize
+// gives it but before the limit on a picture's pixels is applied; the device
+// is left where it stood. Of a device that does not seek only the headers it
+// lets be peeked at are read: a GIF, TIFF or BMP there announces no size.
+bool ReadAnnouncedSize(QIODevice& device, QSize& size, QString& why)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return PictureFileKind::Unreadable;
-    return KindOfHead(file.read(16));
-}
-
-bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
-{
-    size = QSize();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = file.errorString() + QLatin1Char('.');
-        return false;
-    }
-    const QByteArray head = file.read(64);
-    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    const bool seekable = !device.isSequential();
+    const qint64 start = device.pos();
+    const QByteArray head = device.peek(64);
+    const auto back = qScopeGuard([&] {
+        if (seekable)
+            device.seek(start);
+    });
     switch (KindOfHead(head)) {
     case PictureFileKind::Png:
-        if (head.size() < 24 || std::memcmp(b + 12, "IHDR", 4) != 0) {
+        size = PngHeaderSize(head);
+        if (!size.isValid()) {
             why = QStringLiteral("The PNG header is damaged.");
             return false;
         }
-        size = QSize(int((b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19]) & 0x7FFFFFFF,
-                     int((b[20] << 24) | (b[21] << 16) | (b[22] << 8) | b[23]) & 0x7FFFFFFF);
         return true;
     case PictureFileKind::Gif: {
         // The first frame's screen, as the read lays the frame on it.
-        if (!file.seek(0)) {
-            why = file.errorString() + QLatin1Char('.');
-            return false;
-        }
+        if (!seekable)
+            return true;
         int error = 0;
-        GifFileType* gif = DGifOpen(&file, GifRead, &error);
+        GifFileType* gif = DGifOpen(&device, GifRead, &error);
         if (!gif) {
             why = GifReason(error);
             return false;
@@ -1357,28 +1756,31 @@ bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
     case PictureFileKind::Tiff: {
         // The read's own plan: a page it would refuse before reading a pixel
         // announces nothing.
-        file.close();
+        if (!seekable)
+            return true;
         TiffFile tiff;
-        if (!tiff.Open(fileName, why))
+        if (!tiff.Open(device, TiffName(device), why))
             return false;
         size = tiff.Page().Size;
         return true;
     }
     case PictureFileKind::Bmp: {
         // The BMP reader's own checks, from the headers and the file's length.
-        const QByteArray start = head + file.read(BmpHeaderBytes);
+        if (!seekable)
+            return true;
+        const QByteArray first = device.peek(64 + BmpHeaderBytes);
         BmpInfo info;
-        if (!ReadBmpHeader({reinterpret_cast<const std::uint8_t*>(start.constData()), std::size_t(start.size())},
-                           std::uint64_t(file.size()), info, BmpMaxSide, &why))
+        if (!ReadBmpHeader({reinterpret_cast<const std::uint8_t*>(first.constData()), std::size_t(first.size())},
+                           std::uint64_t(device.size() - start), info, BmpMaxSide, &why))
             return false;
         size = QSize(info.Width, info.Height);
         return true;
     }
     case PictureFileKind::Webp: {
-        const QByteArray start = head + file.read(4096);
+        const QByteArray first = device.peek(64 + 4096);
         WebPBitstreamFeatures features;
         const VP8StatusCode status =
-            WebPGetFeatures(reinterpret_cast<const std::uint8_t*>(start.constData()), std::size_t(start.size()), &features);
+            WebPGetFeatures(reinterpret_cast<const std::uint8_t*>(first.constData()), std::size_t(first.size()), &features);
         if (status != VP8_STATUS_OK) {
             why = WebpReason(status);
             return false;
@@ -1387,8 +1789,7 @@ bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
         return true;
     }
     default: {
-        file.close();
-        QImageReader reader(fileName);
+        QImageReader reader(&device);
         reader.setDecideFormatFromContent(true);
         if (!reader.canRead()) {
             why = QStringLiteral("It is not a picture the program can read.");
@@ -1400,35 +1801,80 @@ bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
     }
 }
 
-bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
-                            QString& why, QSize* stored, QSizeF* covered)
+} // namespace
+
+bool PictureWithinPixelLimit(QSize announced, QString& why)
 {
-    QSizeF part;
+    if (WithinPixelLimit(announced.width(), announced.height()))
+        return true;
+    why = QString::fromStdString(PixelLimitFault(announced.width(), announced.height()));
+    return false;
+}
+
+PictureFileKind PictureDataKind(const QByteArray& head)
+{
+    return KindOfHead(head);
+}
+
+bool WithinQtsAllocationLimit(QSize size)
+{
+    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+    return limit <= 0 || qint64(size.width()) * size.height() * 4 <= limit;
+}
+
+PictureFileKind PictureFileKindOf(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return PictureFileKind::Unreadable;
+    return KindOfHead(file.read(16));
+}
+
+bool ReadPictureSize(QIODevice& device, QSize& size, QString& why)
+{
+    size = QSize();
+    QSize announced;
+    if (!ReadAnnouncedSize(device, announced, why))
+        return false;
+    // A picture its read refuses for its size announces none.
+    if (announced.isValid() && !PictureWithinPixelLimit(announced, why))
+        return false;
+    size = announced;
+    return true;
+}
+
+bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
+{
+    size = QSize();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         why = file.errorString() + QLatin1Char('.');
         return false;
     }
-    const PictureFileKind kind = KindOfHead(file.peek(16));
+    return ReadPictureSize(file, size, why);
+}
+
+bool ReadPictureReduced(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why,
+                        QSize* stored, QSizeF* covered)
+{
+    QSizeF part;
     QImage read;
     bool ok = false;
-    switch (kind) {
+    switch (KindOfHead(device.peek(16))) {
     case PictureFileKind::Png:
-        ok = ReadPng(file, reductionFor, read, why, stored, part);
+        ok = ReadPng(device, reductionFor, read, why, stored, part);
         break;
     case PictureFileKind::Gif:
-        ok = ReadGif(file, reductionFor, read, why, stored, part);
+        ok = ReadGif(device, reductionFor, read, why, stored, part);
         break;
     case PictureFileKind::Tiff:
-        file.close();
-        ok = ReadTiff(fileName, reductionFor, read, why, stored, part);
+        ok = ReadTiff(device, reductionFor, read, why, stored, part);
         break;
     case PictureFileKind::Webp:
-        ok = ReadWebp(file, fileName, reductionFor, read, why, stored, part);
+        ok = ReadWebp(device, reductionFor, read, why, stored, part);
         break;
     default:
-        file.close();
-        ok = ReadOther(fileName, reductionFor, read, why, stored, part);
+        ok = ReadOther(device, reductionFor, read, why, stored, part);
         break;
     }
     if (!ok)
@@ -1437,4 +1883,15 @@ bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& red
         *covered = part;
     picture = std::move(read);
     return true;
+}
+
+bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
+                            QString& why, QSize* stored, QSizeF* covered)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString() + QLatin1Char('.');
+        return false;
+    }
+    return ReadPictureReduced(file, reductionFor, picture, why, stored, covered);
 }

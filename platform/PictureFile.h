@@ -10,7 +10,11 @@
 // libwebp's own scaled decode to that size). Only the reduced picture is held,
 // besides a row of the file's (or a strip of a TIFF).
 //
+// Every reader holds a picture to the one limit on its pixels (PixelLimit.h),
+// refusing before any row is read a picture whose header announces more.
+//
 // A picture that cannot be read gives false and the reason its library gives.
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
@@ -18,16 +22,32 @@
 
 #include <functional>
 
+// Whether a picture of the announced size lies within the one limit on a
+// picture's pixels (MaxPicturePixels); false, with why (a sentence naming the
+// size), when it passes it. Every reader of pictures asks this before it
+// reads a row.
+bool PictureWithinPixelLimit(QSize announced, QString& why);
+
 enum class PictureFileKind { Unreadable, Jpeg, Bmp, Png, Gif, Tiff, Webp, Other };
 
 // The kind the file's first bytes show; Unreadable when it cannot be opened,
 // Other when no signature above matches (Qt's readers may still know it).
 PictureFileKind PictureFileKindOf(const QString& fileName);
+// The same of a picture's first bytes (16 of them say it).
+PictureFileKind PictureDataKind(const QByteArray& head);
+
+// Whether a picture of that size, four bytes a pixel, lies within the limit
+// Qt keeps every picture it reads within (QImageReader::allocationLimit, in
+// MB; none when 0): what the program's readers behind Qt's hold to as well.
+bool WithinQtsAllocationLimit(QSize size);
 
 // The size the file's header announces, without decoding its pixels. False
 // and why when there is no header to read. A format whose header gives no
 // size gives true and an invalid size.
 bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why);
+// The same of the picture ahead on a device, which is left where it stood.
+// Of a device that does not seek, a GIF, TIFF or BMP announces no size.
+bool ReadPictureSize(QIODevice& device, QSize& size, QString& why);
 
 // The whole factor the picture is reduced by, asked with its announced size.
 using PictureReduction = std::function<int(QSize stored)>;
@@ -42,3 +62,7 @@ using PictureReduction = std::function<int(QSize stored)>;
 // and why when it cannot be read.
 bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
                             QString& why, QSize* stored = nullptr, QSizeF* covered = nullptr);
+// The same of the picture ahead on a device, read from its position on: how
+// Qt's image readers take PNG, GIF, TIFF and WebP data (PictureFileFormat).
+bool ReadPictureReduced(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why,
+                        QSize* stored = nullptr, QSizeF* covered = nullptr);

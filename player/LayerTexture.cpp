@@ -1,6 +1,9 @@
 #include "player/LayerTexture.h"
 
+#include "gl/ScenePictureSize.h"
+#include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"
+#include "platform/JpegImage.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -112,4 +115,43 @@ QByteArray PhotoLayerTextureKey(const TPhotoLayerInputs& in)
     if (masked)
         out << QCryptographicHash::hash(in.Mask, QCryptographicHash::Sha256);
     return key;
+}
+
+// A layer's picture from media bytes by extension, no larger than it is
+// drawn: a JPEG is decoded reduced so that each of its frames (frame, in
+// stored pixels; the whole picture when not valid) still covers its drawn
+// size (DrawnPictureSize with maxSide); a picture without a reduced decode is
+// decoded only when its announced size can be drawn (drawableSide) and held.
+// stored is the picture's size as stored. Empty when it does not decode.
+Bitmap DecodeLayerPicture(const QByteArray& media, const QString& ext, QSize frame, int maxSide, int drawableSide,
+                          QSize& stored)
+{
+    Bitmap picture;
+    if (ext == QLatin1String(".jpg") || JpegImage::IsJpegData(media.left(4))) {
+        JpegImage jpeg;
+        if (jpeg.LoadFromBytes(media) && jpeg.Width() > 0 && jpeg.Height() > 0) {
+            stored = QSize(jpeg.Width(), jpeg.Height());
+            if (!frame.isValid() || frame.isEmpty())
+                frame = stored;
+            const QSize drawn = DrawnPictureSize(frame, maxSide);
+            const auto cover = [](int side, int drawnFrame, int storedFrame) {
+                return static_cast<int>((qint64(side) * drawnFrame + storedFrame - 1) / storedFrame);
+            };
+            if (jpeg.DecodeCovering(picture, cover(stored.width(), drawn.width(), frame.width()),
+                                    cover(stored.height(), drawn.height(), frame.height()), JpegImage::Turn::AsStored))
+                return picture;
+            return Bitmap();
+        }
+    }
+    if (!PictureSizeFault(AnnouncedPictureSize(media), drawableSide).isEmpty())
+        return Bitmap();
+    if (ext == QLatin1String(".bmp") && ReadBmpStream(media, picture)) {
+        stored = QSize(picture.Width(), picture.Height());
+        return picture;
+    }
+    QImage image = QImage::fromData(media);
+    if (image.isNull())
+        return Bitmap();
+    stored = image.size();
+    return Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
 }

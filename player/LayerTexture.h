@@ -6,6 +6,7 @@
 #include "platform/Bitmap.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 // Applies an 8-bit mask (already sized to one frame) to every frame of the
@@ -47,3 +48,12 @@ struct TPhotoLayerInputs {
     int MaxTexSide = 0;
 };
 QByteArray PhotoLayerTextureKey(const TPhotoLayerInputs& in);
+
+// A layer's picture from its media bytes, by extension, no larger than it is
+// drawn: a JPEG decoded reduced so that each of its frames (frame, in stored
+// pixels; the whole picture when not valid) still covers its drawn size
+// within maxSide; any other picture only when its announced size can be
+// drawn (drawableSide) and held. stored gets its size as stored. Empty when
+// it does not decode.
+Bitmap DecodeLayerPicture(const QByteArray& media, const QString& ext, QSize frame, int maxSide, int drawableSide,
+                          QSize& stored);

@@ -9,6 +9,7 @@
 // program that made it. Album texts are GB18030 and are printed as UTF-8.
 #include "platform/ExifOrientation.h"
 #include "platform/JpegLayout.h"
+#include "platform/PixelLimit.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -180,6 +181,7 @@ inline JpegInfo CheckJpeg(const std::vector<unsigned char>& j, const std::string
     jpeglayout::Frame frame;
     if (const char* refused = jpeglayout::CheckWhole(j.data(), j.size(), frame))
         throw Damage{what + " " + refused};
+    Require(WithinPixelLimit(frame.Width, frame.Height), what + ": " + PixelLimitFault(frame.Width, frame.Height));
     JpegInfo info;
     info.Width = frame.Width;
     info.Height = frame.Height;
@@ -208,6 +210,7 @@ inline BmpInfo CheckBmp(const std::vector<unsigned char>& b, const std::string& 
     Require(U32(&b[30]) == 0, what + " is compressed");
     Require(info.Width > 0 && info.Width <= 65535 && info.Height > 0 && info.Height <= 65535,
             what + " has no size");
+    Require(WithinPixelLimit(info.Width, info.Height), what + ": " + PixelLimitFault(info.Width, info.Height));
     Require(info.Bits == 24 || info.Bits == 32, what + " is not a true-colour picture");
     const std::uint64_t stride = (std::uint64_t(info.Width) * info.Bits / 8 + 3) / 4 * 4;
     Require(dataAt <= b.size() && stride * std::uint64_t(info.Height) <= b.size() - dataAt,

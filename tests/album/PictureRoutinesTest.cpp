@@ -382,8 +382,9 @@ TEST(PictureRoutines, TheSizeAPictureAnnouncesIsTheSizeItReads)
 // A TIFF of a few bytes announcing gigapixels (uncompressed, a strip a row,
 // its one strip past its end) is refused with the reason before a row is
 // read, by the read every wizard's picture goes through and by the
-// thumbnail, which leaves its bitmap as it was; a sibling whose strip lies in
-// the file is refused for holding too few bytes.
+// thumbnail, which leaves its bitmap as it was: past the limit on a
+// picture's pixels for its size, within it for its strips; a sibling whose
+// strip lies in the file is refused for holding too few bytes.
 TEST(PictureRoutines, ATiffOfAFewBytesAnnouncingGigapixelsIsRefusedWithTheReason)
 {
     const QString dir = MakeTestDir("announcing");
@@ -393,9 +394,10 @@ TEST(PictureRoutines, ATiffOfAFewBytesAnnouncingGigapixelsIsRefusedWithTheReason
         const char* Reason;
     };
     const Case cases[] = {
-        {QSize(65536, 65536), false, "Strip 1 of its picture starts past the end of the file."},
-        {QSize(65537, 23041), false, "Strip 1 of its picture starts past the end of the file."},
-        {QSize(65537, 4097), true, "Strip 1 of its picture holds 4 bytes, too few for its 65537 x 1 pixels."},
+        {QSize(65536, 65536), false,
+         "It announces 65536 x 65536 pixels, more than the 268,435,456 (16384 x 16384) a picture may have."},
+        {QSize(16384, 16384), false, "Strip 1 of its picture starts past the end of the file."},
+        {QSize(65536, 4096), true, "Strip 1 of its picture holds 4 bytes, too few for its 65536 x 1 pixels."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Reason);

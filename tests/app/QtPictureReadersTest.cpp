@@ -14,6 +14,7 @@
 #include "gl/ScenePictureSize.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureFile.h"
+#include "player/LayerTexture.h"
 #include "scenes/ParticleBuilder.h"
 #include "scenes/SceneBuilders.h"
 #include "slideshow/SlideshowClips.h"
@@ -164,8 +165,11 @@ const Place Places[] = {
          size = QSize(qRound(r.State[1]._ScaleXByWnd * 800), qRound(r.State[1]._ScaleYByWnd * 600));
          return true;
      }},
-    {"player/AlbumRendererLoad.cpp", "the players' album pictures", Does::Never, {},
-     "decodes JPEG data through JpegImage before anything reaches Qt"},
+    {"player/LayerTexture.cpp", "the players' layer pictures (DecodeLayerPicture)", Does::Reads,
+     [](const QString&, const QByteArray& bytes, QSize&) {
+         QSize stored;
+         return !DecodeLayerPicture(bytes, QStringLiteral(".jpg"), QSize(), 4096, 16384, stored).IsEmpty();
+     }},
 };
 
 // The program's source files that read a picture through Qt: a QImageReader,

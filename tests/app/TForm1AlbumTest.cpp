@@ -319,8 +319,9 @@ TEST_F(MainWindowAlbumTest, PicturesAreTakenByTheirContent)
 // coefficients would take 768 MB (the decoder's reason), a BMP whose header
 // is damaged (the BMP reader's reason), a file that is no picture, one under
 // 500 bytes, a damaged PNG (libpng's reason), a TIFF of 600 bytes announcing
-// 65536 x 65536 pixels (its strip lies past its end). The photos among them
-// are added, a fax TIFF without end-of-line codes among them.
+// 65536 x 65536 pixels (more than a picture may have), one announcing 16384 x
+// 16384 (its strip lies past its end). The photos among them are added, a fax
+// TIFF without end-of-line codes among them.
 TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
 {
     std::vector<qzlfixture::Layer> none;
@@ -350,6 +351,8 @@ TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
         {"tiny.png", small, "It has 499 bytes; a photo file must have at least 500 bytes."},
         {"damaged.png", damaged, "IHDR: CRC error"},
         {"announcing-65536x65536.tif", picturefixture::TiffAnnouncing(65536, 65536, 600),
+         "It announces 65536 x 65536 pixels, more than the 268,435,456 (16384 x 16384) a picture may have."},
+        {"announcing-16384x16384.tif", picturefixture::TiffAnnouncing(16384, 16384, 600),
          "Strip 1 of its picture starts past the end of the file."},
     };
     ASSERT_GE(damaged.size(), 500);

@@ -172,18 +172,23 @@ TEST_F(FloatingObjects, AtlasPlacesThumbnailsInTheirCells)
     EXPECT_FALSE(engine.ErrorText.isEmpty());
 }
 
-// A photo of a few hundred bytes announcing more pixels than a whole decode
-// may fill (65500 x 16384) is drawn as its thumbnail all the same: it is
-// decoded no larger than its cell.
+// A photo of a few hundred bytes announcing as many pixels as a picture may
+// have (32768 x 8192) is drawn as its thumbnail: it is decoded no larger than
+// its cell. One announcing more (65500 x 16384) is refused, saying why.
 TEST_F(FloatingObjects, APhotoFarLargerThanItsCellIsDecodedAtItsThumbnailSize)
 {
     std::vector<QByteArray> pictures(6, SolidColorJpeg(64, 48, Red));
-    pictures[0] = JpegAnnouncing(65500, 16384);
+    pictures[0] = JpegAnnouncing(32768, 8192);
     ASSERT_TRUE(MakeFloatingTextures(engine, pictures, true, RgbColor(255, 255, 255)))
         << engine.ErrorText.toStdString();
     const TqzFloatingState& s = FloatingStateOf(engine);
     ASSERT_EQ(s.FloatCellCount, 6);
     EXPECT_EQ(s.PictureCells[0], QRect(0, 48, 128, 32));
+
+    pictures[0] = JpegAnnouncing(65500, 16384);
+    EXPECT_FALSE(MakeFloatingTextures(engine, pictures, true, RgbColor(255, 255, 255)));
+    EXPECT_TRUE(engine.ErrorText.contains(QStringLiteral("more than the 268,435,456 (16384 x 16384) a picture may have")))
+        << engine.ErrorText.toStdString();
 }
 
 TEST_F(FloatingObjects, TwentyPicturesFillThreeRowsOfEight)

@@ -593,16 +593,20 @@ TEST(JpegImage, CorruptDataFailsCleanly)
     ASSERT_TRUE(huger.LoadFromBytes(huge));
     Bitmap out;
     EXPECT_FALSE(huger.Decode(out));
-    EXPECT_TRUE(huger.ErrorText.contains("too large"));
+    EXPECT_TRUE(huger.ErrorText.contains("more than the 268,435,456 (16384 x 16384) a picture may have"))
+        << huger.ErrorText.toStdString();
 }
 
 // A picture whose data comes in several scans is decoded from all its
 // coefficients held at once, whatever size it is decoded at: a few hundred
 // bytes announcing 65500 x 4096 pixels, progressive or a scan each
-// component, would hold 768 MB, and every way of decoding refuses them before
-// holding anything, saying how much. A picture in one scan announcing as
-// much, and a progressive one whose coefficients fit (4096 x 4096: 48 MB),
-// decode, holding no more than their coefficients and the picture asked.
+// component, would hold 768 MB that their bytes cannot fill (a bit a block at
+// the least), and every way of decoding refuses them before holding anything,
+// saying how much. A picture in one scan announcing as much, and a
+// progressive one of a few bytes whose coefficients take little (4096 x 4096:
+// 48 MB), decode, holding no more than their coefficients and the picture
+// asked; so does a whole progressive picture whose coefficients take more
+// (4096 x 4096 at 4:4:4, 96 MB), its decode libjpeg's own.
 TEST(JpegImage, APictureInSeveralScansIsDecodedWithinItsBudgetOrRefusedSayingHowMuch)
 {
     struct Way {
@@ -658,7 +662,8 @@ TEST(JpegImage, APictureInSeveralScansIsDecodedWithinItsBudgetOrRefusedSayingHow
             if (picture.Refusal) {
                 EXPECT_FALSE(decoded);
                 EXPECT_TRUE(jpeg.ErrorText.contains(QLatin1String(picture.Refusal))) << jpeg.ErrorText.toStdString();
-                EXPECT_TRUE(jpeg.ErrorText.contains(QLatin1String("more than the 384 MB allowed"))) << jpeg.ErrorText.toStdString();
+                EXPECT_TRUE(jpeg.ErrorText.contains(QLatin1String("bytes cannot hold a bit for each of its 6288384 blocks")))
+                    << jpeg.ErrorText.toStdString();
                 EXPECT_EQ(out.Width(), 3) << "left as it was";
                 if (measured) {
                     EXPECT_LT(held, 16.0);
@@ -672,6 +677,22 @@ TEST(JpegImage, APictureInSeveralScansIsDecodedWithinItsBudgetOrRefusedSayingHow
             }
         }
     }
+
+    // One colour: about the fewest bytes a whole progressive picture takes,
+    // a few bits a block.
+    const QByteArray whole =
+        WriteStoredJpeg({3, 1, 1, StoredJpegLayout::Progressive, 0, 0}, 4096, 4096, JpegContent::Plain);
+    ASSERT_LT(whole.size(), 3 * 512 * 512 * 2) << "bytes for a few bits a block";
+    JpegImage jpeg;
+    ASSERT_TRUE(jpeg.LoadFromBytes(whole));
+    Bitmap out;
+    const bool measured = ResetPeakMemory();
+    const double before = PeakMemoryMiB();
+    const bool decoded = jpeg.Decode(out, JpegScale::Eighth);
+    if (measured) {
+        EXPECT_LT(PeakMemoryMiB() - before, 96.0 + 32.0);
+    }
+    EXPECT_EQ(DifferenceFromLibjpeg(decoded, out, jpeg.Incomplete(), DecodeWithLibjpeg(whole, 1, false)), "");
 }
 
 TEST(JpegImage, EncodeRejectsAnEmptyPictureAndClampsQuality)

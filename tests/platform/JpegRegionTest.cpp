@@ -612,8 +612,8 @@ TEST(JpegRegion, EveryLayoutDecodesAPartAsTheWholeDecodeGivesItAndReturns)
 }
 
 // Of a few bytes announcing 16384 x 16383 pixels only the part is held; a
-// part outside the picture, or a picture past the decoder's limit, is refused
-// with a reason, as the whole decode refuses it.
+// part outside the picture, or a picture past the limit on a picture's
+// pixels, is refused with a reason, as the whole decode refuses it.
 TEST(JpegRegion, OnlyThePartOfAHugeAnnouncedPictureIsHeld)
 {
     const QByteArray small = WriteLaidOut({"4:2:0", 3, 2, 2, 0, 0, false}, 64, 48);
@@ -641,5 +641,5 @@ TEST(JpegRegion, OnlyThePartOfAHugeAnnouncedPictureIsHeld)
 
     ASSERT_TRUE(jpeg.LoadFromBytes(announcing(65500, 65500)));
     EXPECT_FALSE(jpeg.DecodeRegion(kept, QRect(0, 0, 64, 64)));
-    EXPECT_TRUE(jpeg.ErrorText.contains(QLatin1String("too large"))) << jpeg.ErrorText.toStdString();
+    EXPECT_TRUE(jpeg.ErrorText.contains(QLatin1String("a picture may have"))) << jpeg.ErrorText.toStdString();
 }

@@ -541,12 +541,13 @@ QByteArray BlankFaxPage(const QString& path, int w, int h)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A TIFF whose strips cannot hold the rows they announce is refused before a
-// row is read, with the reason, by its size as by its read: a few bytes
-// announcing gigapixels cost what they hold. A strip holds at most its bytes
+// A TIFF announcing more pixels than a picture may have, or whose strips
+// cannot hold the rows they announce, is refused before a row is read, with
+// the reason, by its size as by its read: a few bytes announcing gigapixels
+// cost what they hold. A strip holds at most its bytes
 // (nothing past the end of the file) times the most its codec makes of a
 // byte, and the file at most its length so: strips sharing their bytes do
-// not pass. A blank fax page, a bit a row, is far within.
+// not pass. A blank fax page, a bit a row, is far within, however wide.
 TEST_F(PictureFileTest, ATiffIsRefusedBeforeItsRowsWhenItsDataCannotHoldThem)
 {
     // 64 x 4096 grey, every strip of one row the same 64 bytes.
@@ -570,12 +571,17 @@ TEST_F(PictureFileTest, ATiffIsRefusedBeforeItsRowsWhenItsDataCannotHoldThem)
     };
     const Case cases[] = {
         {"122 bytes announcing 65536 x 65536", TiffAnnouncing(65536, 65536),
+         "It announces 65536 x 65536 pixels, more than the 268,435,456 (16384 x 16384) a picture may have."},
+        {"65537 x 23041", TiffAnnouncing(65537, 23041),
+         "It announces 65537 x 23041 pixels, more than the 268,435,456 (16384 x 16384) a picture may have."},
+        {"122 bytes announcing 16384 x 16384", TiffAnnouncing(16384, 16384),
          "Strip 1 of its picture starts past the end of the file."},
-        {"padded to 600 bytes", TiffAnnouncing(65536, 65536, 600), "Strip 1 of its picture starts past the end of the file."},
-        {"65537 x 23041", TiffAnnouncing(65537, 23041), "Strip 1 of its picture starts past the end of the file."},
-        {"65537 x 4097", TiffAnnouncing(65537, 4097), "Strip 1 of its picture starts past the end of the file."},
-        {"its strip of 4 bytes in the file", TiffAnnouncing(65536, 65536, 0, true),
-         "Strip 1 of its picture holds 4 bytes, too few for its 65536 x 1 pixels."},
+        {"padded to 600 bytes", TiffAnnouncing(16384, 16384, 600), "Strip 1 of its picture starts past the end of the file."},
+        {"65536 x 4096, just within", TiffAnnouncing(65536, 4096), "Strip 1 of its picture starts past the end of the file."},
+        {"65537 x 4096, just past", TiffAnnouncing(65537, 4096),
+         "It announces 65537 x 4096 pixels, more than the 268,435,456 (16384 x 16384) a picture may have."},
+        {"its strip of 4 bytes in the file", TiffAnnouncing(16384, 16384, 0, true),
+         "Strip 1 of its picture holds 4 bytes, too few for its 16384 x 1 pixels."},
         {"a Deflate strip too short for its rows", deflate,
          "Strip 1 of its picture holds 50 bytes, too few for its 300 x 100 pixels."},
         {"strips sharing their bytes", TinyTiff(64, 4096, PHOTOMETRIC_MINISBLACK, 1, 1, shared, counts, QByteArray(64, 'g')),
@@ -592,7 +598,7 @@ TEST_F(PictureFileTest, ATiffIsRefusedBeforeItsRowsWhenItsDataCannotHoldThem)
         EXPECT_FALSE(ReadPictureFileSize(path, size, why));
         EXPECT_EQ(why, QString::fromUtf8(c.Reason));
     }
-    for (const QSize page : {QSize(1728, 2200), QSize(13000, 600)}) {
+    for (const QSize page : {QSize(1728, 2200), QSize(13000, 600), QSize(65536, 4096)}) {
         SCOPED_TRACE(page.width());
         const QString path = dir + QStringLiteral("/blank.tif");
         const QByteArray fax = BlankFaxPage(path, page.width(), page.height());
