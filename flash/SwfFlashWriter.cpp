@@ -2,7 +2,6 @@
 
 #include "flash/FlashSprinkleRcd.h"
 #include "flash/Mp3Frames.h"
-#include "platform/OrderedJobs.h"
 #include "flash/SwfBodyStream.h"
 #include "flash/SwfFormat.h"
 #include "media/KaraokeDrawing.h"
@@ -10,12 +9,13 @@
 #include "media/Mp3Encoder.h"
 #include "media/Mp3ToWav.h"
 #include "platform/JpegImage.h"
+#include "platform/OrderedJobs.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QDir>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <libdeflate.h>
@@ -1378,7 +1378,7 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
     head.Bytes(swf::CompressedSignature, 3);
     head.U8(swf::Version);
     head.U32(std::uint32_t(fileLength));
-    QSaveFile out(fileName);
+    TOutputFile out(fileName);
     // The reason alone: the caller names the file.
     if (!out.open(QIODevice::WriteOnly) || out.write(head.Data()) != head.Size())
         return Fail(out.errorString());

@@ -15,7 +15,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -410,7 +409,7 @@ bool CopyWithoutId3v2(const QString& source, const QString& target)
         skip = 2103;
     if (!in.seek(std::min(skip, in.size())))
         return false;
-    QSaveFile out(target);
+    TOutputFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     while (!in.atEnd()) {
@@ -595,7 +594,7 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
         if (progress)
             progress(std::min(scanned, readTotal), 2 * readTotal);
     }
-    QSaveFile out(output);
+    TOutputFile out(output);
     const auto cannotWrite = [&] {
         return WriteFailureText(QStringLiteral("无法写入文件：") + output, output, DeviceReason(out));
     };

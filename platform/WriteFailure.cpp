@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileDevice>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -42,9 +41,29 @@ QString WriteFailureText(const QString& text, const QString& fileName, const QSt
     return head + QLatin1Char('\n') + (named || reasonNamesFile ? reason : CannotWriteText(fileName, reason));
 }
 
+bool TOutputFile::open(OpenMode mode)
+{
+    return QSaveFile::open(mode | QIODevice::Unbuffered);
+}
+
+qint64 TOutputFile::writeData(const char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 written = QSaveFile::writeData(data + done, size - done);
+        // The system took part of it: the next write tells why it stopped.
+        if (written < 0)
+            return -1;
+        if (written == 0)
+            break;
+        done += written;
+    }
+    return done;
+}
+
 bool SaveWholeFile(const QString& fileName, const QByteArray& bytes, QString& errorText)
 {
-    QSaveFile file(fileName);
+    TOutputFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         errorText = CannotWriteText(fileName, DeviceReason(file));
         return false;

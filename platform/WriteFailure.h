@@ -1,9 +1,9 @@
 #pragma once
 // How an output that cannot be written is reported: every tool and generator
 // names the file the user chose and the system's reason, after its own text.
+#include <QSaveFile>
 #include <QString>
 
-class QFileDevice;
 class QWidget;
 
 // Every output the user names and the program writes, one entry each. A
@@ -96,3 +96,19 @@ class QByteArray;
 // leaves an older file whole; false with errorText (CannotWriteText) when it
 // cannot.
 bool SaveWholeFile(const QString& fileName, const QByteArray& bytes, QString& errorText);
+
+// A file written beside its name and renamed over it by commit() once
+// whole, as QSaveFile, with what a disk that fills midway needs besides: every
+// write reaches the system at once and goes on after a short write, so that
+// the system's refusal (a full disk) fails that write with its reason
+// (DeviceReason) and commit() then keeps the older file. A buffered QSaveFile
+// would take the last bytes into its buffer, lose the refusal when it empties
+// it, and rename the cut file over the older one.
+class TOutputFile : public QSaveFile {
+public:
+    using QSaveFile::QSaveFile;
+    bool open(OpenMode mode) override;
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override;
+};

@@ -4,7 +4,6 @@
 #include "platform/TextCodec.h"
 #include "platform/WriteFailure.h"
 
-#include <QSaveFile>
 
 #include <charconv>
 #include <utility>
@@ -128,7 +127,7 @@ bool TqzFastIniWrite::Save()
         Warning(TempletDiskSpaceText(fileName_));
 
     // A template that cannot be written is named with the system's reason.
-    QSaveFile file(fileName_);
+    TOutputFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly)) {
         ErrorText = CannotWriteText(fileName_, DeviceReason(file));
         return false;
