@@ -773,9 +773,13 @@ bool JoinSoundFiles(const QStringList& files, const TPcmSink& sink, int sampleRa
 {
     lengthsMs.clear();
     qint64 written = 0;
+    // What the output could not take is the output's failure, not the piece's.
+    QString sinkFailure;
     const TPcmSink counted = [&](const char* data, int bytes, QString& why) {
-        if (!sink(data, bytes, why))
+        if (!sink(data, bytes, why)) {
+            sinkFailure = why;
             return false;
+        }
         written += bytes;
         return true;
     };
@@ -811,8 +815,9 @@ bool JoinSoundFiles(const QStringList& files, const TPcmSink& sink, int sampleRa
         }
         const qint64 frames = (written - before) / frameBytes;
         if (!ok || frames <= 0) {
-            errorText = why == QLatin1String("Stopped.") ? why
-                                                         : QStringLiteral("Merge music file: ") + name + QStringLiteral(" Failed! ");
+            errorText = !sinkFailure.isEmpty()              ? sinkFailure
+                        : why == QLatin1String("Stopped.") ? why
+                                                           : QStringLiteral("Merge music file: ") + name + QStringLiteral(" Failed! ");
             return false;
         }
         lengthsMs.push_back(frames * 1000 / sampleRate);

@@ -41,26 +41,6 @@ QString WriteFailureText(const QString& text, const QString& fileName, const QSt
     return head + QLatin1Char('\n') + (named || reasonNamesFile ? reason : CannotWriteText(fileName, reason));
 }
 
-bool TOutputFile::open(OpenMode mode)
-{
-    return QSaveFile::open(mode | QIODevice::Unbuffered);
-}
-
-qint64 TOutputFile::writeData(const char* data, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 written = QSaveFile::writeData(data + done, size - done);
-        // The system took part of it: the next write tells why it stopped.
-        if (written < 0)
-            return -1;
-        if (written == 0)
-            break;
-        done += written;
-    }
-    return done;
-}
-
 bool SaveWholeFile(const QString& fileName, const QByteArray& bytes, QString& errorText)
 {
     TOutputFile file(fileName);

@@ -97,18 +97,36 @@ class QByteArray;
 // cannot.
 bool SaveWholeFile(const QString& fileName, const QByteArray& bytes, QString& errorText);
 
-// A file written beside its name and renamed over it by commit() once
-// whole, as QSaveFile, with what a disk that fills midway needs besides: every
-// write reaches the system at once and goes on after a short write, so that
-// the system's refusal (a full disk) fails that write with its reason
-// (DeviceReason) and commit() then keeps the older file. A buffered QSaveFile
-// would take the last bytes into its buffer, lose the refusal when it empties
-// it, and rename the cut file over the older one.
-class TOutputFile : public QSaveFile {
+// A file device whose every write reaches the system at once and goes on
+// after a short write, so that the system's refusal (a full disk) fails that
+// write with its reason (DeviceReason). A buffered device takes the last bytes
+// into its buffer and loses the refusal when it empties it: a QSaveFile then
+// renames the cut file over the older one.
+template <class File>
+class TWholeWritesFile : public File {
 public:
-    using QSaveFile::QSaveFile;
-    bool open(OpenMode mode) override;
+    using File::File;
+    using File::open;
+    bool open(QIODevice::OpenMode mode) override { return File::open(mode | QIODevice::Unbuffered); }
 
 protected:
-    qint64 writeData(const char* data, qint64 size) override;
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            // The system took part of it: the next write tells why it stopped.
+            const qint64 written = File::writeData(data + done, size - done);
+            if (written < 0)
+                return -1;
+            if (written == 0)
+                break;
+            done += written;
+        }
+        return done;
+    }
 };
+
+// A file written beside its name and renamed over it by commit() once whole;
+// a write the system refuses midway fails, and commit() then keeps the older
+// file.
+using TOutputFile = TWholeWritesFile<QSaveFile>;

@@ -132,8 +132,8 @@ bool TqzFastIniWrite::Save()
         ErrorText = CannotWriteText(fileName_, DeviceReason(file));
         return false;
     }
-    file.write(bytes);
-    if (!file.commit()) {
+    // The reason goes with the write that failed: commit() forgets it.
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
         ErrorText = WriteFailureText(TempletIncompleteText, fileName_, DeviceReason(file));
         return false;
     }

@@ -607,8 +607,9 @@ const std::vector<TWriterRow>& Writers()
          {},
          false,
          {},
-         // An older album stands in the folder the album would take.
-         "albums/网页相册/index.htm"},
+         // An older album stands in the folder the album would take; the new
+         // one fails at its first photo, after its pages.
+         "albums/网页相册/photos/0.jpg"},
         {TWriter::Book, "book.exe", "Open the destination file failed!",
          [](TRun& run) {
              MakeAlbumOf({QSize(160, 120), QSize(120, 160)});
