@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/ToolSource.h"
 #include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
 
@@ -148,13 +149,19 @@ void TForm55::UpdateFFmpegph()
     InstallFFmpegProgram();
 }
 
+namespace {
+
+const char* const InvalidSourceText = "Music file format is not valid and cannot be cut!";
+
+} // namespace
+
 bool TForm55::OpenSource(const QString& file)
 {
     Edit1->setText(file);
     Timer1->stop();
     Player.Close();
     if (!Player.Open(file)) {
-        ShowMessage(this, QStringLiteral("Music file format is not valid and cannot be cut!"), MsgIcon::Error);
+        RefuseSource(this, {QString::fromUtf8(InvalidSourceText), file, Player.ErrorText});
         return false;
     }
     Player.SetTimeFormatMs();
@@ -299,6 +306,12 @@ void TForm55::Button6Click()
     UseWhole = false;
     if (Embedded) {
         CutEmbedded();
+        return;
+    }
+    // A file that cannot be cut is refused before the clip's name is asked
+    // for; it could only fail there.
+    if (const QString why = SoundSourceProblem(Edit1->text()); !why.isEmpty()) {
+        RefuseSource(this, {QString::fromUtf8(InvalidSourceText), Edit1->text(), why});
         return;
     }
     const QString ext = QFileInfo(Edit1->text()).suffix();

@@ -4,6 +4,7 @@
 #include "media/QzvVideo.h"
 #include "media/SoundTools.h"
 #include "media/VideoReader.h"
+#include "platform/ToolSource.h"
 #include "platform/WriteFailure.h"
 
 #include <QDir>
@@ -144,6 +145,18 @@ TVideoConvertResult TQzvConversion::ConvertGif(const QString& source, const QStr
     if (!video.FinishVideo())
         return Fail(ErrorText, TVideoConvertResult::WriteFailed, video.ErrorText);
     return TVideoConvertResult::Ok;
+}
+
+QString VideoSourceProblem(const QString& fileName)
+{
+    if (const QString why = SourceOpenProblem(fileName); !why.isEmpty())
+        return why;
+    TqzVideoReader reader;
+    if (!reader.Open(fileName))
+        return QStringLiteral("it holds no video the program reads");
+    if (reader.TimeLength <= 0)
+        return QStringLiteral("it holds no frames");
+    return QString();
 }
 
 bool RunFFmpegJobBeside(const QString& target, const std::function<bool(const QString& partName)>& job,

@@ -50,6 +50,11 @@ public:
     QString ErrorText;
 };
 
+// Why the video tools cannot read file as a video; "" when they can: it
+// cannot be opened (the system's reason), the video readers take no video
+// from it, or it holds no frames.
+QString VideoSourceProblem(const QString& file);
+
 // Runs an ffmpeg job on a side file of target (WriteThroughSideFile,
 // media/SoundTools.h), which takes target's place only when the job
 // succeeded and wrote it, with the runner's callbacks installed only for the

@@ -370,12 +370,13 @@ void AcceptCompressorWhileRunning(TRun& run)
     run.Keep(std::shared_ptr<void>(nullptr, [running](void*) { *running = false; }));
     OnNextModalWidget(
         [running](QWidget* widget) {
+            // A run that ended leaves the dialogs of the next one alone.
+            if (!*running)
+                return true;
             auto* dialog = qobject_cast<TAviCompressorDialog*>(widget);
-            if (*running && !dialog)
-                return false;
             if (dialog)
                 dialog->OKBtn->click();
-            return true;
+            return dialog != nullptr;
         },
         ModalTries);
 }
@@ -1046,17 +1047,255 @@ void RunWriterMidway(const TWriterRow& row)
     });
 }
 
+// ---- a source refused before the output's name -----------------------------------------
+
+// Bytes of text under a name that promises sound, video, a GIF or karaoke.
+const QByteArray NotWhatItsNameSays = QByteArray("This is a text file, not what its name says.\n").repeated(60);
+
+// A source that is there but cannot be read as what its name says.
+QString TextNamedAs(TRun& run, const QString& name)
+{
+    const QString file = run.Material + QLatin1Char('/') + name;
+    EXPECT_TRUE(WriteTestFile(file, NotWhatItsNameSays));
+    return file;
+}
+
+// A tool that reads a source, prepared with one it cannot read (run.Target
+// names it), and the command that would ask for the output's name.
+struct TSourceRow {
+    TWriter Writer;
+    std::function<void(TRun&)> Prepare;
+    // The message gives the reason after the file.
+    bool Reason = true;
+};
+
+// The video tools' file dialogs: an open dialog is no part of these runs, a
+// save dialog is counted and cancelled.
+void CountVideoSaveDialogs(TRun& run, const std::shared_ptr<int>& asked)
+{
+    auto saved = std::make_shared<TChooseFileProc>(VideoDialogChooseFile());
+    run.Keep(std::shared_ptr<void>(nullptr, [saved](void*) { VideoDialogChooseFile() = *saved; }));
+    VideoDialogChooseFile() = [asked](bool save, const QString&, const QString&) {
+        if (save)
+            ++*asked;
+        else
+            ADD_FAILURE() << "an open dialog came";
+        return QString();
+    };
+}
+
+// The toolkit's save dialog, when one comes during the run, counted and
+// cancelled.
+void CountFileDialogs(TRun& run, const std::shared_ptr<int>& asked)
+{
+    auto running = std::make_shared<bool>(true);
+    run.Keep(std::shared_ptr<void>(nullptr, [running](void*) { *running = false; }));
+    OnNextModalWidget(
+        [running, asked](QWidget* widget) {
+            // A run that ended leaves the dialogs of the next one alone.
+            if (!*running)
+                return true;
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (dialog) {
+                ++*asked;
+                dialog->reject();
+            }
+            return dialog != nullptr;
+        },
+        ModalTries);
+}
+
+// A list tool whose second file, taken when it was sound, is text by now.
+template <typename Form>
+Form& ListToolWithChangedFile(TRun& run, const QStringList& files)
+{
+    auto& form = Tool<Form>(run);
+    form.AddFiles(files);
+    run.Target = files.back();
+    EXPECT_TRUE(WriteTestFile(run.Target, NotWhatItsNameSays));
+    return form;
+}
+
+// A tool whose source is typed into its Edit1, and its command.
+template <typename Form>
+std::function<void(TRun&)> SourceInEdit1(const char* name, void (Form::*command)())
+{
+    return [name, command](TRun& run) {
+        auto& form = Tool<Form>(run);
+        run.Target = TextNamedAs(run, QString::fromLatin1(name));
+        form.Edit1->setText(run.Target);
+        run.Command = [&form, command] { (form.*command)(); };
+    };
+}
+
+// The clip cutter over a video it refused when it was browsed to, and the
+// menu's cut into a format.
+std::function<void(TRun&)> ClipCutOfRefusedVideo(const char* name, const char* action)
+{
+    return [name, action](TRun& run) {
+        auto& form = Tool<TForm81>(run);
+        run.Target = TextNamedAs(run, QString::fromLatin1(name));
+        form.OpenSource(run.Target);
+        form.SpinEdit2->setValue(1);
+        run.Command = [&form, action] { form.PopupMenu1->findChild<QAction*>(QString::fromLatin1(action))->trigger(); };
+    };
+}
+
+const std::vector<TSourceRow>& SourceReaders()
+{
+    static const std::vector<TSourceRow> rows = {
+        {TWriter::MusicMergeWav,
+         [](TRun& run) {
+             auto& form = ListToolWithChangedFile<TForm42>(
+                 run, {Wave(run.Material, QStringLiteral("a.wav"), 500), Mp3(run.Material, QStringLiteral("b.mp3"))});
+             run.Command = [&form] { form.PopupMenu1->actions().at(1)->trigger(); };
+         }},
+        {TWriter::MusicMergeMp3,
+         [](TRun& run) {
+             auto& form = ListToolWithChangedFile<TForm42>(
+                 run, {Wave(run.Material, QStringLiteral("a.wav"), 500), Mp3(run.Material, QStringLiteral("b.mp3"))});
+             run.Command = [&form] { form.PopupMenu1->actions().at(0)->trigger(); };
+         }},
+        {TWriter::MusicCut,
+         [](TRun& run) {
+             auto& form = Tool<TForm55>(run);
+             run.Target = TextNamedAs(run, QStringLiteral("text.mp3"));
+             // The file browsed to was refused, and stays shown.
+             form.OpenSource(run.Target);
+             form.SpinEdit2->setValue(2);
+             run.Command = [&form] { form.Button6Click(); };
+         }},
+        {TWriter::Mp3Join,
+         [](TRun& run) {
+             auto& form = ListToolWithChangedFile<TForm16>(
+                 run, {Mp3(run.Material, QStringLiteral("a.mp3")), Mp3(run.Material, QStringLiteral("b.mp3"))});
+             run.Command = [&form] { form.Button6Click(); };
+         },
+         false},
+        {TWriter::WavJoin,
+         [](TRun& run) {
+             auto& form = ListToolWithChangedFile<TForm15>(
+                 run, {Wave(run.Material, QStringLiteral("a.wav"), 500), Wave(run.Material, QStringLiteral("b.wav"), 500)});
+             run.Command = [&form] { form.Button2Click(); };
+         },
+         false},
+        {TWriter::MusicFormat, SourceInEdit1("text.wav", &TForm48::Button1Click)},
+        {TWriter::Mp3ToWav,
+         [](TRun& run) {
+             auto& form = Tool<TForm11>(run);
+             run.Target = TextNamedAs(run, QStringLiteral("text.mp3"));
+             form.SetSource(run.Target);
+             run.Command = [&form] { form.Button2Click(); };
+         }},
+        {TWriter::KaraokeToLrc,
+         [](TRun& run) {
+             auto& form = Tool<TForm73>(run);
+             run.Target = TextNamedAs(run, QStringLiteral("text.qzklok"));
+             form.Edit1->setText(run.Target);
+             auto asked = std::make_shared<int>(0);
+             run.Keep(std::shared_ptr<void>(nullptr, [asked](void*) { EXPECT_EQ(*asked, 0) << "the LRC's name was asked"; }));
+             form.ChooseFile = [asked](QWidget*, const QString&, const QString&, bool save, const QString&) {
+                 if (save)
+                     ++*asked;
+                 return QString();
+             };
+             run.Command = [&form] { form.BitBtn2Click(); };
+         },
+         false},
+        {TWriter::ClipCutMp4, ClipCutOfRefusedVideo("text.mp4", "MP4Video1")},
+        {TWriter::ClipCutAvi, ClipCutOfRefusedVideo("text.avi", "AVIVideo1")},
+        {TWriter::VideoCompress, SourceInEdit1("text.mp4", &TForm96::BitBtn1Click)},
+        {TWriter::GifToQzv, SourceInEdit1("text.gif", &TForm87::BitBtn1Click)},
+        {TWriter::VideoToQzv,
+         [](TRun& run) {
+             auto& form = Tool<TForm63>(run);
+             run.Target = TextNamedAs(run, QStringLiteral("text.avi"));
+             form.Label3->setText(run.Target);
+             run.Command = [&form] { form.Button1Click(); };
+         }},
+    };
+    return rows;
+}
+
+// The writers whose tools read no file of the user's when they are asked to
+// write: they write the album or what their forms hold, or they took their
+// sounds in (and refused them) as they were added.
+const std::vector<TWriter>& WritersReadingNoSource()
+{
+    static const std::vector<TWriter> writers = {
+        TWriter::Album, TWriter::PhotoFile, TWriter::PhotoFolder, TWriter::SlideshowExe,
+        TWriter::SlideshowScreensaver, TWriter::SlideshowAvi, TWriter::SlideshowVcd, TWriter::SlideshowSvcd,
+        TWriter::SlideshowDvd, TWriter::SlideshowMpg, TWriter::SlideshowMp4, TWriter::SlideshowWmv,
+        TWriter::SlideshowFlv, TWriter::Slideshow3gp, TWriter::TransitionSet, TWriter::PanZoomAvi,
+        TWriter::EnhancedExe, TWriter::EnhancedScreensaver, TWriter::EnhancedTemplate, TWriter::EnhancedVcd,
+        TWriter::EnhancedSvcd, TWriter::EnhancedDvd, TWriter::Enhanced3gp, TWriter::EnhancedMp4,
+        TWriter::EnhancedWmv, TWriter::EnhancedMpg, TWriter::EnhancedMov, TWriter::EnhancedAvi,
+        TWriter::SceneCombination, TWriter::EmbellishmentStates, TWriter::FlashMovie, TWriter::FlashTemplate,
+        TWriter::WebAlbum, TWriter::Book, TWriter::Jigsaw, TWriter::SpotGame, TWriter::SoundMixWav,
+        TWriter::SoundMixMp3, TWriter::SoundRecording, TWriter::LyricFile, TWriter::KaraokeFile,
+        TWriter::EasyKaraoke,
+    };
+    return writers;
+}
+
+// Every writer of the program is in listed once.
+void ExpectEveryWriterOnce(const std::vector<TWriter>& listed)
+{
+    std::vector<int> seen(static_cast<std::size_t>(TWriter::Count), 0);
+    for (const TWriter writer : listed)
+        ++seen.at(static_cast<std::size_t>(writer));
+    for (int i = 0; i < static_cast<int>(TWriter::Count); ++i)
+        EXPECT_EQ(seen[static_cast<std::size_t>(i)], 1) << Named(static_cast<TWriter>(i));
+}
+
+void RunSourceReader(const TSourceRow& row)
+{
+    SCOPED_TRACE(Named(row.Writer));
+    TRun run;
+    run.Material = MakeTestDir(QStringLiteral("material"));
+    auto asked = std::make_shared<int>(0);
+    CountVideoSaveDialogs(run, asked);
+    {
+        ScriptedMessages preparing;
+        row.Prepare(run);
+    }
+    ASSERT_TRUE(run.Command) << "the row gives the command";
+    ASSERT_FALSE(run.Target.isEmpty()) << "the row names its source";
+    const QStringList choices = Choices(run.Form, {});
+    bool closed = false;
+    if (auto* dialog = qobject_cast<QDialog*>(run.Form))
+        QObject::connect(dialog, &QDialog::finished, dialog, [&closed] { closed = true; });
+    CountFileDialogs(run, asked);
+
+    ScriptedMessages messages;
+    run.Command();
+    // A dialog that came late would still be counted.
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(*asked, 0) << "the output's name was asked for";
+    ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join(QStringLiteral(" | ")).toStdString();
+    const ShownMessage& shown = messages.Shown.front();
+    EXPECT_EQ(shown.Icon, MsgIcon::Error);
+    const QString file = QDir::toNativeSeparators(run.Target);
+    EXPECT_TRUE(shown.Text.contains(file)) << shown.Text.toStdString();
+    if (row.Reason)
+        EXPECT_FALSE(shown.Text.trimmed().endsWith(file)) << "no reason after the file: " << shown.Text.toStdString();
+    EXPECT_FALSE(closed) << "the tool closed after the refusal";
+    const QStringList choicesAfter = Choices(run.Form, {});
+    EXPECT_TRUE(choicesAfter == choices) << "the user's choices after the refusal:\n"
+                                         << Difference(choices, choicesAfter);
+}
+
 } // namespace
 
 // The list holds every writer of the program once: a new output gets its
 // writer in the program's list and its row here, or this fails.
 TEST(WriteFailure, TheListHoldsEveryWriterOnce)
 {
-    std::vector<int> rows(static_cast<std::size_t>(TWriter::Count), 0);
+    std::vector<TWriter> listed;
     for (const TWriterRow& row : Writers())
-        ++rows.at(static_cast<std::size_t>(row.Writer));
-    for (int i = 0; i < static_cast<int>(TWriter::Count); ++i)
-        EXPECT_EQ(rows[static_cast<std::size_t>(i)], 1) << Named(static_cast<TWriter>(i));
+        listed.push_back(row.Writer);
+    ExpectEveryWriterOnce(listed);
 }
 
 TEST(WriteFailure, EveryWriterNamesTheFileAndTheReasonAndLeavesNothing)
@@ -1157,3 +1396,25 @@ INSTANTIATE_TEST_SUITE_P(, WriteFailureMidway,
                          testing::Values(TMidwayPart::SlideshowVideos, TMidwayPart::EnhancedVideos, TMidwayPart::Tools,
                                          TMidwayPart::FilesAndPackages),
                          MidwayTestName);
+
+// Every writer is either in the list of tools that read a source or named as
+// reading none: a new writer is placed in one of them, or this fails.
+TEST(SourceFirst, EveryWriterIsClassified)
+{
+    std::vector<TWriter> listed = WritersReadingNoSource();
+    for (const TSourceRow& row : SourceReaders())
+        listed.push_back(row.Writer);
+    ExpectEveryWriterOnce(listed);
+}
+
+// Every tool that reads a source, given one it cannot read, says so, naming
+// the file (and the reason where it has one), before it asks for the output's
+// name, and stays open with the user's choices.
+TEST(SourceFirst, EveryToolRefusesItsSourceBeforeAskingForTheOutput)
+{
+    REQUIRE_FFMPEG();
+    if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    for (const TSourceRow& row : SourceReaders())
+        RunSourceReader(row);
+}

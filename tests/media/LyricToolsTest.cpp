@@ -583,7 +583,8 @@ TEST(KaraokeToLrc, BadKaraokeFilesGiveTheMessage)
         messages.Shown.clear();
         EXPECT_FALSE(form.ConvertTo(dir + "/out.lrc")) << c.name;
         ASSERT_EQ(messages.Shown.size(), 1) << c.name;
-        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("指定的文件内没有找到任何合法的卡拉OK歌词内容！")) << c.name;
+        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("指定的文件内没有找到任何合法的卡拉OK歌词内容！\n") + file)
+            << c.name;
         EXPECT_FALSE(QFileInfo::exists(dir + "/out.lrc"));
     }
 }
