@@ -152,9 +152,16 @@ void TForm81::OpenSource(const QString& fileName)
         Paused = true;
     } else {
         Reader.Close();
-        ShowMessage(this, QStringLiteral("Unsupported video file!"), MsgIcon::Error);
+        RefuseSource(this, SourceRefusal(fileName));
     }
     Pb->update();
+}
+
+TSourceRefusal TForm81::SourceRefusal(const QString& fileName) const
+{
+    const QString why = VideoSourceProblem(fileName);
+    return {QStringLiteral("Unsupported video file!"), fileName,
+            why.isEmpty() ? QStringLiteral("its first frame cannot be read") : why};
 }
 
 void TForm81::Button2Click()
@@ -230,6 +237,12 @@ void TForm81::Cut(bool mp4)
     const int end = SpinEdit2->value();
     if (source.isEmpty() || !QFileInfo(source).isFile()) {
         ShowMessage(this, QStringLiteral("Please first select the video file."), MsgIcon::Error);
+        return;
+    }
+    // A video the preview could not open cannot be cut either: it is refused
+    // before the clip's name is asked for.
+    if (!Reader.Opened || Reader.VideoFileName != source) {
+        RefuseSource(this, SourceRefusal(source));
         return;
     }
     if (start >= end) {

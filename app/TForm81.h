@@ -3,6 +3,7 @@
 // and cuts that span into a new MP4 or AVI file with the ffmpeg program.
 #include "media/VideoReader.h"
 #include "platform/Bitmap.h"
+#include "platform/ToolSource.h"
 
 #include <QDialog>
 #include <QString>
@@ -74,6 +75,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Why the video cannot be cut, named as the preview refuses it.
+    TSourceRefusal SourceRefusal(const QString& fileName) const;
     void Cut(bool mp4);
     void PaintPreview();
     qint64 Now() const;

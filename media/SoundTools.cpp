@@ -8,14 +8,15 @@
 #include "media/TempFiles.h"
 #include "media/TextFiles.h"
 #include "media/WaveFile.h"
+#include "platform/AudioDecoder.h"
 #include "platform/Folders.h"
 #include "platform/FreeFile.h"
 #include "platform/OutputFileMode.h"
+#include "platform/SoundFileCheck.h"
 #include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -410,7 +411,7 @@ bool CopyWithoutId3v2(const QString& source, const QString& target)
         skip = 2103;
     if (!in.seek(std::min(skip, in.size())))
         return false;
-    QSaveFile out(target);
+    TOutputFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     while (!in.atEnd()) {
@@ -464,6 +465,18 @@ bool WriteThroughSideFile(const QString& target, const std::function<bool(const 
         return false;
     }
     return ReplaceWithSideFile(side, target, errorText);
+}
+
+QString SoundSourceProblem(const QString& fileName)
+{
+    if (const QString why = SourceOpenProblem(fileName); !why.isEmpty())
+        return why;
+    if (!IsSoundFile(fileName))
+        return QStringLiteral("it is not a sound file");
+    AudioDecoder probe;
+    if (!probe.Probe(fileName))
+        return probe.ErrorText.isEmpty() ? QStringLiteral("it holds no sound that can be read") : probe.ErrorText;
+    return QString();
 }
 
 bool IsOneOfFiles(const QString& output, const QStringList& files)
@@ -523,6 +536,89 @@ bool WriteJoinedKlok(const std::vector<TLyricPiece>& pieces, const QString& klok
     return SaveKLOKFile(joined, klokFile, &errorText);
 }
 
+namespace {
+
+// What a join of MP3 files learns of them before it writes: each file's
+// layout and frames, and what the joined stream holds.
+struct TMp3JoinScan {
+    std::vector<TMp3Layout> Layouts;
+    std::vector<TMp3FrameRuns> Pieces;
+    qint64 Total = 0;
+    qint64 Frames = 0;
+    bool OneBitRate = true;
+};
+
+// Reads every file and locates its frames; false with errorText (naming the
+// file, which refused gets when given) at the first file that cannot be
+// joined behind the first one. scanned hears the bytes read so far.
+bool ScanMp3Join(const QStringList& files, TMp3JoinScan& scan, const std::function<void(qint64)>& scanned,
+                 const std::atomic<bool>* stop, QString& errorText, QString* refused)
+{
+    const auto refuse = [&](const QString& name, const QString& text) {
+        errorText = text;
+        if (refused)
+            *refused = name;
+        return false;
+    };
+    qint64 read = 0;
+    for (const QString& name : files) {
+        if (Stopped(stop)) {
+            errorText = QStringLiteral("Stopped.");
+            return false;
+        }
+        QFile file(name);
+        TMp3Layout layout;
+        QByteArray bytes;
+        if (!file.open(QIODevice::ReadOnly) || file.size() > TMp3In::MaxFileBytes
+            || !ReadWhole(file, bytes, stop) || !ScanMp3Layout(bytes, layout, false, stop) || layout.FrameCount <= 0) {
+            if (Stopped(stop)) {
+                errorText = QStringLiteral("Stopped.");
+                return false;
+            }
+            return refuse(name, QStringLiteral("无法读取MP3文件：") + name);
+        }
+        TMp3FrameRuns piece = ListMp3Frames(bytes, layout);
+        bytes.clear();
+        if (piece.Frames <= 0)
+            return refuse(name, QStringLiteral("无法读取MP3文件：") + name);
+        // Frames of another layer, rate or channel count laid behind the
+        // first file's make a stream that players cut short or mistime.
+        if (!scan.Layouts.empty()) {
+            const QString differs = Mp3FormatDifference(layout, scan.Layouts.front());
+            if (!differs.isEmpty())
+                return refuse(name, QStringLiteral("MP3文件的格式与第一个文件不同，不能直接合并：") + name + differs);
+        }
+        const int firstKbps = scan.Pieces.empty() ? piece.FirstKbps : scan.Pieces.front().FirstKbps;
+        const int otherKbps = piece.FirstKbps != firstKbps ? piece.FirstKbps : piece.OtherKbps;
+        // Only a layer III stream carries the frame count that gives players
+        // its length; one of layer I or II is timed from its first frame's bit
+        // rate, so frames of other rates in it would be mistimed.
+        if (files.size() > 1 && layout.Layer != 3 && otherKbps != 0)
+            return refuse(name, QStringLiteral("MP3文件的比特率与第一个文件不同，不能直接合并：") + name
+                                    + QStringLiteral("（%1 kbps；第一个文件：%2 kbps）").arg(otherKbps).arg(firstKbps));
+        scan.OneBitRate = scan.OneBitRate && otherKbps == 0;
+        scan.Total += files.size() == 1 ? file.size() : piece.Bytes;
+        scan.Frames += piece.Frames;
+        scan.Layouts.push_back(layout);
+        scan.Pieces.push_back(std::move(piece));
+        read += file.size();
+        if (scanned)
+            scanned(read);
+    }
+    return true;
+}
+
+} // namespace
+
+TSourceRefusal Mp3JoinRefusal(const QStringList& files)
+{
+    TMp3JoinScan scan;
+    TSourceRefusal refusal;
+    if (!ScanMp3Join(files, scan, {}, nullptr, refusal.Text, &refusal.File))
+        return refusal;
+    return {};
+}
+
 bool JoinMp3Files(const QStringList& files, const QString& output, const TToolProgress& progress,
                   const std::atomic<bool>* stop, QString& errorText, std::vector<qint64>* startsMs)
 {
@@ -542,60 +638,19 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
     qint64 readTotal = 0;
     for (const QString& name : files)
         readTotal += std::max<qint64>(0, QFileInfo(name).size());
-    qint64 scanned = 0;
-    std::vector<TMp3Layout> layouts;
-    std::vector<TMp3FrameRuns> pieces;
-    qint64 total = 0;
-    qint64 frames = 0;
-    bool oneBitRate = true;
-    for (const QString& name : files) {
-        if (Stopped(stop)) {
-            errorText = QStringLiteral("Stopped.");
-            return false;
-        }
-        QFile file(name);
-        TMp3Layout layout;
-        QByteArray bytes;
-        if (!file.open(QIODevice::ReadOnly) || file.size() > TMp3In::MaxFileBytes
-            || !ReadWhole(file, bytes, stop) || !ScanMp3Layout(bytes, layout, false, stop) || layout.FrameCount <= 0) {
-            errorText = Stopped(stop) ? QStringLiteral("Stopped.") : QStringLiteral("无法读取MP3文件：") + name;
-            return false;
-        }
-        TMp3FrameRuns piece = ListMp3Frames(bytes, layout);
-        bytes.clear();
-        if (piece.Frames <= 0) {
-            errorText = QStringLiteral("无法读取MP3文件：") + name;
-            return false;
-        }
-        // Frames of another layer, rate or channel count laid behind the
-        // first file's make a stream that players cut short or mistime.
-        if (!layouts.empty()) {
-            const QString differs = Mp3FormatDifference(layout, layouts.front());
-            if (!differs.isEmpty()) {
-                errorText = QStringLiteral("MP3文件的格式与第一个文件不同，不能直接合并：") + name + differs;
-                return false;
-            }
-        }
-        const int firstKbps = pieces.empty() ? piece.FirstKbps : pieces.front().FirstKbps;
-        const int otherKbps = piece.FirstKbps != firstKbps ? piece.FirstKbps : piece.OtherKbps;
-        // Only a layer III stream carries the frame count that gives players
-        // its length; one of layer I or II is timed from its first frame's bit
-        // rate, so frames of other rates in it would be mistimed.
-        if (files.size() > 1 && layout.Layer != 3 && otherKbps != 0) {
-            errorText = QStringLiteral("MP3文件的比特率与第一个文件不同，不能直接合并：") + name
-                        + QStringLiteral("（%1 kbps；第一个文件：%2 kbps）").arg(otherKbps).arg(firstKbps);
-            return false;
-        }
-        oneBitRate = oneBitRate && otherKbps == 0;
-        total += files.size() == 1 ? file.size() : piece.Bytes;
-        frames += piece.Frames;
-        layouts.push_back(layout);
-        pieces.push_back(std::move(piece));
-        scanned += file.size();
+    TMp3JoinScan scan;
+    const auto scanned = [&](qint64 bytes) {
         if (progress)
-            progress(std::min(scanned, readTotal), 2 * readTotal);
-    }
-    QSaveFile out(output);
+            progress(std::min(bytes, readTotal), 2 * readTotal);
+    };
+    if (!ScanMp3Join(files, scan, scanned, stop, errorText, nullptr))
+        return false;
+    const std::vector<TMp3Layout>& layouts = scan.Layouts;
+    const std::vector<TMp3FrameRuns>& pieces = scan.Pieces;
+    const qint64 total = scan.Total;
+    const qint64 frames = scan.Frames;
+    const bool oneBitRate = scan.OneBitRate;
+    TOutputFile out(output);
     const auto cannotWrite = [&] {
         return WriteFailureText(QStringLiteral("无法写入文件：") + output, output, DeviceReason(out));
     };
@@ -662,6 +717,39 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
     return true;
 }
 
+namespace {
+
+// The format of every WAV file to join; false with errorText (naming the
+// file, which refused gets when given) at the first that is no WAV file.
+bool ReadWaveJoinInfos(const QStringList& files, std::vector<WaveFileInfo>& infos, QString& errorText,
+                       QString* refused)
+{
+    for (const QString& name : files) {
+        QFile file(name);
+        WaveFileInfo info;
+        QString why;
+        if (!file.open(QIODevice::ReadOnly) || !ReadWaveFileInfo(file, info, why)) {
+            errorText = QStringLiteral("不是有效的Wav文件：") + name;
+            if (refused)
+                *refused = name;
+            return false;
+        }
+        infos.push_back(info);
+    }
+    return true;
+}
+
+} // namespace
+
+TSourceRefusal WaveJoinRefusal(const QStringList& files)
+{
+    std::vector<WaveFileInfo> infos;
+    TSourceRefusal refusal;
+    if (!ReadWaveJoinInfos(files, infos, refusal.Text, &refusal.File))
+        return refusal;
+    return {};
+}
+
 bool JoinWaveFiles(const QStringList& files, const QString& output, const TToolProgress& progress,
                    const std::atomic<bool>* stop, QString& errorText)
 {
@@ -674,18 +762,11 @@ bool JoinWaveFiles(const QStringList& files, const QString& output, const TToolP
         return false;
     }
     std::vector<WaveFileInfo> infos;
+    if (!ReadWaveJoinInfos(files, infos, errorText, nullptr))
+        return false;
     qint64 totalFrames = 0;
-    for (const QString& name : files) {
-        QFile file(name);
-        WaveFileInfo info;
-        QString why;
-        if (!file.open(QIODevice::ReadOnly) || !ReadWaveFileInfo(file, info, why)) {
-            errorText = QStringLiteral("不是有效的Wav文件：") + name;
-            return false;
-        }
-        infos.push_back(info);
+    for (const WaveFileInfo& info : infos)
         totalFrames += info.FrameCount();
-    }
     const WaveFileInfo& first = infos.front();
     const int bits = first.FormatTag == 1 && (first.BitsPerSample == 8 || first.BitsPerSample == 16)
                          ? first.BitsPerSample
@@ -774,9 +855,13 @@ bool JoinSoundFiles(const QStringList& files, const TPcmSink& sink, int sampleRa
 {
     lengthsMs.clear();
     qint64 written = 0;
+    // What the output could not take is the output's failure, not the piece's.
+    QString sinkFailure;
     const TPcmSink counted = [&](const char* data, int bytes, QString& why) {
-        if (!sink(data, bytes, why))
+        if (!sink(data, bytes, why)) {
+            sinkFailure = why;
             return false;
+        }
         written += bytes;
         return true;
     };
@@ -812,8 +897,9 @@ bool JoinSoundFiles(const QStringList& files, const TPcmSink& sink, int sampleRa
         }
         const qint64 frames = (written - before) / frameBytes;
         if (!ok || frames <= 0) {
-            errorText = why == QLatin1String("Stopped.") ? why
-                                                         : QStringLiteral("Merge music file: ") + name + QStringLiteral(" Failed! ");
+            errorText = !sinkFailure.isEmpty()              ? sinkFailure
+                        : why == QLatin1String("Stopped.") ? why
+                                                           : QStringLiteral("Merge music file: ") + name + QStringLiteral(" Failed! ");
             return false;
         }
         lengthsMs.push_back(frames * 1000 / sampleRate);

@@ -6,6 +6,8 @@
 // Nothing here touches a widget. Long work reports progress through a
 // callback and ends early when the stop flag is set; failures come back as
 // false with a text for the user.
+#include "platform/ToolSource.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +56,17 @@ bool WriteThroughSideFile(const QString& target, const std::function<bool(const 
 
 // True when output names one of the files (the same file, however spelt).
 bool IsOneOfFiles(const QString& output, const QStringList& files);
+
+// Why the sound tools cannot read file as sound; "" when they can: it cannot
+// be opened (the system's reason), holds no sound by its content, or holds
+// none the decoder reads (the decoder's reason).
+QString SoundSourceProblem(const QString& file);
+// The first of files that JoinMp3Files would refuse to join, with its text;
+// none when they can be joined. Reads every file.
+TSourceRefusal Mp3JoinRefusal(const QStringList& files);
+// The first of files that JoinWaveFiles would refuse as no WAV file, with
+// its text; none when all are WAV files.
+TSourceRefusal WaveJoinRefusal(const QStringList& files);
 
 // Reads a lyrics file as karaoke lyrics: ".ksc" scripts, ".lrc" and ".srt"
 // lyrics (a word a character), anything else as a ".qzklok" file.
@@ -109,7 +122,9 @@ using TPieceProgress = std::function<void(int piece, qint64 done, qint64 total)>
 // libraries) one after the other into one 16-bit WAV file at sampleRate and
 // channels, in one pass; lengthsMs gets what each piece added. Stops with
 // "Merge music file: " + the piece + " Failed! " at the first piece that gives
-// no sound; output is written beside and replaced only when complete. Touches
+// no sound, and with the output's own failure (naming it and the reason) when
+// it cannot take the sound; output is written beside and replaced only when
+// complete. Touches
 // no state of the program, so it may run on any thread.
 bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleRate, int channels,
                     std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText,

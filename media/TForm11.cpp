@@ -72,10 +72,25 @@ void TForm11::Button1Click()
 
 void TForm11::Button2Click()
 {
-    const QString file =
-        ChooseSaveFileDialog(this, QStringLiteral("WAV声音文件 (*.wav)"), QStringLiteral(".wav"), Edit2->text());
+    // A source chosen already is read before the output's name is asked for.
+    const QString file = ChooseOutputAfterSource(
+        this, [this] { return Edit1->text().isEmpty() ? TSourceRefusal{} : SourceRefusal(); },
+        [this] {
+            return ChooseSaveFileDialog(this, QStringLiteral("WAV声音文件 (*.wav)"), QStringLiteral(".wav"),
+                                        Edit2->text());
+        });
     if (!file.isEmpty())
         Edit2->setText(file);
+}
+
+TSourceRefusal TForm11::SourceRefusal() const
+{
+    TMp3In input;
+    input.FileName = Edit1->text();
+    if (input.Valid())
+        return {};
+    // The decoder's failure, told before anything is converted.
+    return {QStringLiteral("转换失败！"), input.FileName, input.ErrorText};
 }
 
 void TForm11::BitBtn1Click()
@@ -84,6 +99,10 @@ void TForm11::BitBtn1Click()
     const QString target = Edit2->text();
     if (!QFileInfo(source).isFile()) {
         ShowMessage(this, QStringLiteral("请输入正确的MP3文件位置！"), MsgIcon::Error);
+        Edit1->setFocus();
+        return;
+    }
+    if (RefuseSource(this, SourceRefusal())) {
         Edit1->setFocus();
         return;
     }

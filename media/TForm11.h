@@ -1,6 +1,7 @@
 #pragma once
 // MP3 to WAV: decodes one MP3 file into a 16-bit WAV file.
 #include "media/ToolWorker.h"
+#include "platform/ToolSource.h"
 
 #include <QDialog>
 
@@ -36,4 +37,6 @@ public slots:
 
 private:
     void ConvertDone(bool ok, const QString& errorText);
+    // Why Edit1 cannot be converted (none when it can).
+    TSourceRefusal SourceRefusal() const;
 };

@@ -86,7 +86,10 @@ void TForm15::Button2Click()
 {
     if (ListView1->Count() < 2)
         return;
-    const QString file = ChooseSaveFileDialog(this, QStringLiteral("Wav 声音文件 (*.wav)"), QStringLiteral(".wav"));
+    // The files are read before the joined file's name is asked for.
+    const QString file = ChooseOutputAfterSource(
+        this, [this] { return WaveJoinRefusal(ListView1->Column(0)); },
+        [this] { return ChooseSaveFileDialog(this, QStringLiteral("Wav 声音文件 (*.wav)"), QStringLiteral(".wav")); });
     if (!file.isEmpty())
         MergeTo(file);
 }

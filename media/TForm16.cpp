@@ -111,7 +111,10 @@ void TForm16::Button6Click()
         ShowMessage(this, QStringLiteral("请首先在列表中添加Mp3文件。"), MsgIcon::Error);
         return;
     }
-    const QString file = ChooseSaveFileDialog(this, QStringLiteral("MP3 文件 (*.mp3)"), QStringLiteral(".mp3"));
+    // The files are read before the joined file's name is asked for.
+    const QString file = ChooseOutputAfterSource(
+        this, [this] { return Mp3JoinRefusal(ListView1->Column(0)); },
+        [this] { return ChooseSaveFileDialog(this, QStringLiteral("MP3 文件 (*.mp3)"), QStringLiteral(".mp3")); });
     if (!file.isEmpty())
         MergeTo(file);
 }

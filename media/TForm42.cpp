@@ -2,6 +2,7 @@
 
 #include "media/LyricLookup.h"
 #include "media/MusicMerge.h"
+#include "media/SoundTools.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
@@ -144,8 +145,21 @@ void TForm42::Button6Click()
 
 void TForm42::SaveAs(bool mp3)
 {
-    const QString file = mp3 ? ChooseSaveFileDialog(this, QStringLiteral("MP3 (*.mp3)"), QStringLiteral(".mp3"))
-                             : ChooseSaveFileDialog(this, QStringLiteral("WAV (*.wav)"), QStringLiteral(".wav"));
+    // The music is read before the merged file's name is asked for.
+    const QString file = ChooseOutputAfterSource(
+        this,
+        [this] {
+            const QStringList files = ListView1->Column(0);
+            for (const QString& piece : files)
+                if (const QString why = SoundSourceProblem(piece); !why.isEmpty())
+                    return TSourceRefusal{QStringLiteral("Merge music file: ") + piece + QStringLiteral(" Failed! "),
+                                          piece, why};
+            return TSourceRefusal{};
+        },
+        [this, mp3] {
+            return mp3 ? ChooseSaveFileDialog(this, QStringLiteral("MP3 (*.mp3)"), QStringLiteral(".mp3"))
+                       : ChooseSaveFileDialog(this, QStringLiteral("WAV (*.wav)"), QStringLiteral(".wav"));
+        });
     if (!file.isEmpty())
         MergeTo(file, mp3);
 }

@@ -3,6 +3,7 @@
 #include "media/FFmpegRunner.h"
 #include "media/SoundTools.h"
 #include "media/TempFiles.h"
+#include "media/VideoConversion.h"
 #include "platform/AudioDecoder.h"
 #include "platform/DialogWork.h"
 #include "platform/Folders.h"
@@ -198,14 +199,34 @@ void TForm48::Checkfile(int kind)
     if (RefuseMissingSource())
         return;
     const bool wav = kind == 0;
-    // The source is refused as a target before any question about replacing
-    // it; only then is a file that is there asked about.
-    const QString target = ChooseSaveFileDialog(
-        this, wav ? QStringLiteral("WAV (*.wav)") : QStringLiteral("MP3 (*.mp3)"),
-        wav ? QStringLiteral(".wav") : QStringLiteral(".mp3"), ProposedTarget(kind), TSaveKind::Work,
-        [this](const QString& name) { return RefuseOwnSource(name); });
+    // The source is read before the output is asked for; in the save dialog
+    // the source is refused as a target before any question about replacing
+    // it, and only then is a file that is there asked about.
+    const QString target = ChooseOutputAfterSource(
+        this,
+        [this] {
+            TSourceRefusal refusal = SourceRefusal();
+            // The bar no longer stands for a finished conversion.
+            if (refusal.Refused())
+                PB1->setValue(0);
+            return refusal;
+        },
+        [&] {
+            return ChooseSaveFileDialog(this, wav ? QStringLiteral("WAV (*.wav)") : QStringLiteral("MP3 (*.mp3)"),
+                                        wav ? QStringLiteral(".wav") : QStringLiteral(".mp3"), ProposedTarget(kind),
+                                        TSaveKind::Work, [this](const QString& name) { return RefuseOwnSource(name); });
+        });
     if (!target.isEmpty())
         ConvertTo(kind, target);
+}
+
+TSourceRefusal TForm48::SourceRefusal() const
+{
+    const QString source = Edit1->text();
+    const QString why = SoundSourceProblem(source);
+    if (why.isEmpty())
+        return {};
+    return {QStringLiteral("This file is not a sound file and cannot be converted:"), source, why};
 }
 
 bool TForm48::ConvertTo(int kind, const QString& target)
@@ -213,41 +234,34 @@ bool TForm48::ConvertTo(int kind, const QString& target)
     const QString source = Edit1->text();
     if (RefuseMissingSource())
         return false;
-    if (!IsSoundFile(source)) {
-        Refuse(QStringLiteral("This file is not a sound file and cannot be converted:\n") +
-               QDir::toNativeSeparators(source));
+    // A file with no sound in it is refused once, with the reason, before the
+    // program runs and reports its own failure as well.
+    if (const TSourceRefusal refusal = SourceRefusal(); refusal.Refused()) {
+        Refuse(SourceRefusedText(refusal.Text, refusal.File, refusal.Reason));
         Edit1->setFocus();
         return false;
     }
     if (RefuseOwnSource(target))
         return false;
-    // A file with no sound in it is refused once, with the reason, before the
-    // program runs and reports its own failure as well.
-    if (AudioDecoder probe; !probe.Probe(source))
-        return Refuse(QStringLiteral("Music file format conversion failed!\nThe file holds no sound that can be read: ")
-                      + source);
     UpdateFFmpegph();
     PB1->setMaximum(MeasureSoundLength(source));
     PB1->setValue(0);
     Button1->setEnabled(false);
     Button2->setEnabled(false);
-    StepOk = false;
     const bool wav = kind == 0;
     QString errorText;
     // Closing the dialog stops the program; the side file goes with it.
     TDialogWork work(this, AbortFFmpeg);
-    const bool ok = WriteThroughSideFile(
+    const bool ok = RunFFmpegJobBeside(
         target,
         [&](const QString& side) {
             if (wav)
-                ConvertAudio(source, side, ComboBox1->currentText().toInt() * 1000, ComboBox2->currentText().toInt(),
-                             ComboBox3->currentIndex() + 1);
-            else
-                ConvertAudioToMp3(source, side, ComboBox4->currentText().toInt() * 1000,
-                                  ComboBox5->currentText().toInt(), ComboBox6->currentIndex() + 1);
-            return StepOk;
+                return ConvertAudio(source, side, ComboBox1->currentText().toInt() * 1000,
+                                    ComboBox2->currentText().toInt(), ComboBox3->currentIndex() + 1);
+            return ConvertAudioToMp3(source, side, ComboBox4->currentText().toInt() * 1000,
+                                     ComboBox5->currentText().toInt(), ComboBox6->currentIndex() + 1);
         },
-        errorText);
+        FFmpegOnProgress, errorText);
     Button1->setEnabled(true);
     Button2->setEnabled(true);
     if (work.Closed())

@@ -1,6 +1,8 @@
 #pragma once
 // Music file format conversion: one WAV, MP3 or WMA file into a WAV or MP3
 // file of a chosen bit rate, sample rate and channel count, through ffmpeg.
+#include "platform/ToolSource.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -52,5 +54,7 @@ private:
     // Refuse a missing source, or a target that is the source; true when they did.
     bool RefuseMissingSource();
     bool RefuseOwnSource(const QString& target);
+    // Why the source cannot be converted (none when it can).
+    TSourceRefusal SourceRefusal() const;
     bool StepOk = false;
 };

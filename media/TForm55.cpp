@@ -4,10 +4,12 @@
 #include "album/PlayFailure.h"
 #include "media/SoundTools.h"
 #include "media/TempFiles.h"
+#include "media/VideoConversion.h"
 #include "platform/DialogWork.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/ToolSource.h"
 #include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
 
@@ -147,13 +149,19 @@ void TForm55::UpdateFFmpegph()
     InstallFFmpegProgram();
 }
 
+namespace {
+
+const char* const InvalidSourceText = "Music file format is not valid and cannot be cut!";
+
+} // namespace
+
 bool TForm55::OpenSource(const QString& file)
 {
     Edit1->setText(file);
     Timer1->stop();
     Player.Close();
     if (!Player.Open(file)) {
-        ShowMessage(this, QStringLiteral("Music file format is not valid and cannot be cut!"), MsgIcon::Error);
+        RefuseSource(this, {QString::fromUtf8(InvalidSourceText), file, Player.ErrorText});
         return false;
     }
     Player.SetTimeFormatMs();
@@ -300,6 +308,12 @@ void TForm55::Button6Click()
         CutEmbedded();
         return;
     }
+    // A file that cannot be cut is refused before the clip's name is asked
+    // for; it could only fail there.
+    if (const QString why = SoundSourceProblem(Edit1->text()); !why.isEmpty()) {
+        RefuseSource(this, {QString::fromUtf8(InvalidSourceText), Edit1->text(), why});
+        return;
+    }
     const QString ext = QFileInfo(Edit1->text()).suffix();
     // A target equal to the source is refused before any question about
     // replacing it, and the dialog asks again.
@@ -346,12 +360,8 @@ bool TForm55::CutTo(const QString& target)
     QString errorText;
     // Closing the dialog stops the program; the side file goes with it.
     TDialogWork work(this, AbortFFmpeg);
-    const bool ok = WriteThroughSideFile(
-        target,
-        [&](const QString& side) {
-            CutAudioClip(source, side, start, length);
-            return StepOk;
-        },
+    const bool ok = RunFFmpegJobBeside(
+        target, [&](const QString& side) { return CutAudioClip(source, side, start, length); }, FFmpegOnProgress,
         errorText);
     Button6->setEnabled(true);
     if (work.Closed())

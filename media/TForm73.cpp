@@ -83,18 +83,29 @@ QStringList TForm73::LrcLines(const TqzKLOKRcd& rcd, bool blankLines)
     return lines;
 }
 
+TSourceRefusal TForm73::ReadSource(TqzKLOKRcd& rcd) const
+{
+    rcd = TqzKLOKRcd{};
+    const QString source = Edit1->text();
+    // A file that is no lyrics the program reads is refused with the reason.
+    const QString problem = LyricFileProblem(source);
+    if (!problem.isEmpty())
+        return {QStringLiteral("指定的文件内没有找到任何合法的卡拉OK歌词内容！"), source, problem};
+    const QString ext = QFileInfo(source).suffix().toLower();
+    if (ext == QLatin1String("qzklok"))
+        LoadKLOKFile(rcd, source);
+    else if (ext == QLatin1String("ksc"))
+        LoadKscFile(rcd, source);
+    if (rcd.LineCount > 0)
+        return {};
+    return {QStringLiteral("指定的文件内没有找到任何合法的卡拉OK歌词内容！"), source, QString()};
+}
+
 bool TForm73::ConvertTo(const QString& target)
 {
     TqzKLOKRcd rcd;
-    const QString ext = QFileInfo(Edit1->text()).suffix().toLower();
-    if (ext == QLatin1String("qzklok"))
-        LoadKLOKFile(rcd, Edit1->text());
-    else if (ext == QLatin1String("ksc"))
-        LoadKscFile(rcd, Edit1->text());
-    if (rcd.LineCount <= 0) {
-        ShowMessage(this, QStringLiteral("指定的文件内没有找到任何合法的卡拉OK歌词内容！"), MsgIcon::Error);
+    if (RefuseSource(this, ReadSource(rcd)))
         return false;
-    }
     TqzStringList lines;
     lines.append(LrcLines(rcd, Ck1->isChecked()));
     if (!lines.SaveToFile(target)) {
@@ -112,18 +123,14 @@ void TForm73::BitBtn2Click()
         BitBtn1->setFocus();
         return;
     }
-    // A file that is no lyrics the program reads is refused before the
-    // question where to save, naming the reason.
-    const QString problem = LyricFileProblem(Edit1->text());
-    if (!problem.isEmpty()) {
-        ShowMessage(this, QStringLiteral("指定的文件内没有找到任何合法的卡拉OK歌词内容！\n") + Edit1->text() + QStringLiteral(": ")
-                              + problem, MsgIcon::Error);
-        BitBtn1->setFocus();
-        return;
-    }
-    const QString target = ChooseFile(this, QStringLiteral("同步歌词文件 (*.lrc)|*.lrc"),
-                                      ChangeFileExt(Edit1->text(), QStringLiteral(".lrc")), true,
-                                      QStringLiteral(".lrc"));
+    // The karaoke file is read before the LRC file's name is asked for.
+    TqzKLOKRcd rcd;
+    const QString target = ChooseOutputAfterSource(
+        this, [&] { return ReadSource(rcd); },
+        [this] {
+            return ChooseFile(this, QStringLiteral("同步歌词文件 (*.lrc)|*.lrc"),
+                              ChangeFileExt(Edit1->text(), QStringLiteral(".lrc")), true, QStringLiteral(".lrc"));
+        });
     if (!target.isEmpty())
         ConvertTo(target);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Converts karaoke lyrics (".qzklok", ".ksc") into an LRC file.
 #include "media/LyricForms.h"
+#include "platform/ToolSource.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -33,4 +34,8 @@ public:
 public slots:
     void BitBtn1Click();
     void BitBtn2Click();
+
+private:
+    // Reads Edit1 into rcd; why it holds no karaoke lyrics (none when it does).
+    TSourceRefusal ReadSource(TqzKLOKRcd& rcd) const;
 };

@@ -9,6 +9,7 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/ToolSource.h"
 #include "platform/WizardControls.h"
 #include "platform/WriteFailure.h"
 
@@ -45,21 +46,14 @@ void Error(QWidget* owner, const QString& text)
 
 const char* const GifOpenFailedText = "打开源GIF文件失败！无法转换及使用源GIF文件。";
 
-// A source a tool refused: its own text, then the file and the reason.
-QString SourceRefusedText(const QString& text, const QString& source, const QString& reason)
-{
-    const QString file = QDir::toNativeSeparators(source);
-    return text + QLatin1Char('\n') + (reason.isEmpty() ? file : file + QStringLiteral(": ") + reason);
-}
-
 // Why a file is no GIF the tool converts; "" when it is one. The content
 // decides, not the name.
 QString GifSourceProblem(const QString& source)
 {
+    if (const QString why = SourceOpenProblem(source); !why.isEmpty())
+        return why;
     QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        return DeviceReason(file);
-    const QByteArray head = file.read(6);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(6) : QByteArray();
     if (head != "GIF87a" && head != "GIF89a")
         return QStringLiteral("it is not a GIF animation");
     return QString();
@@ -144,8 +138,18 @@ void TForm63::FormShow()
 
 void TForm63::Button1Click()
 {
-    const QString name =
-        WithDefaultExt(VideoDialogChooseFile()(true, Edit1->text(), QStringLiteral("*.qzv (*.qzv)")), QStringLiteral(".qzv"));
+    const QString source = Label3->text();
+    const QString name = ChooseOutputAfterSource(
+        this,
+        [&source] {
+            const QString why = VideoSourceProblem(source);
+            return why.isEmpty() ? TSourceRefusal{}
+                                 : TSourceRefusal{QStringLiteral("Open source video file failed!"), source, why};
+        },
+        [this] {
+            return WithDefaultExt(VideoDialogChooseFile()(true, Edit1->text(), QStringLiteral("*.qzv (*.qzv)")),
+                                  QStringLiteral(".qzv"));
+        });
     if (!name.isEmpty())
         Edit1->setText(name);
     BitBtn1->setEnabled(true);
@@ -274,13 +278,20 @@ void TForm87::BitBtn1Click()
         return;
     }
     const QString source = Edit1->text();
-    if (const QString why = GifSourceProblem(source); !why.isEmpty()) {
-        Error(this, SourceRefusedText(QString::fromUtf8(GifOpenFailedText), source, why));
+    bool refused = false;
+    const QString target = ChooseOutputAfterSource(
+        this,
+        [&] {
+            const QString why = GifSourceProblem(source);
+            refused = !why.isEmpty();
+            return refused ? TSourceRefusal{QString::fromUtf8(GifOpenFailedText), source, why} : TSourceRefusal{};
+        },
+        [] {
+            return WithDefaultExt(VideoDialogChooseFile()(true, QString(), QStringLiteral("QZV 视频 (*.qzv)")),
+                                  QStringLiteral(".qzv"));
+        });
+    if (refused)
         BitBtn11->setFocus();
-        return;
-    }
-    const QString target = WithDefaultExt(VideoDialogChooseFile()(true, QString(), QStringLiteral("QZV 视频 (*.qzv)")),
-                                          QStringLiteral(".qzv"));
     if (target.isEmpty())
         return;
     BitBtn1->setEnabled(false);
@@ -386,28 +397,33 @@ void TForm96::BitBtn1Click()
         return;
     }
     const QString proposed = ProposedName(source);
-    const QString target = WithDefaultExt(
-        VideoDialogChooseFile()(true, proposed, QStringLiteral("Video files (*.avi *.mov *.mp4 *.flv)")),
-        QStringLiteral(".") + QFileInfo(proposed).suffix());
+    int length = 0;
+    const QString target = ChooseOutputAfterSource(
+        this,
+        [&] {
+            TqzVideoReader reader;
+            if (!reader.Open(source) || reader.TimeLength <= 0)
+                return TSourceRefusal{QStringLiteral("Failed to open the video file!"), source,
+                                      VideoSourceProblem(source)};
+            if (reader.NewDecoderUsed)
+                return TSourceRefusal{QStringLiteral("Video is compressed, compression cannot be continued."), source,
+                                      QString()};
+            length = reader.TimeLength;
+            return TSourceRefusal{};
+        },
+        [&] {
+            return WithDefaultExt(
+                VideoDialogChooseFile()(true, proposed, QStringLiteral("Video files (*.avi *.mov *.mp4 *.flv)")),
+                QStringLiteral(".") + QFileInfo(proposed).suffix());
+        });
     if (target.isEmpty())
         return;
     if (target.toLower() == source.toLower() || (QFileInfo::exists(target) && IsSameFile(source, target))) {
         Error(this, QStringLiteral("Compressed files cannot be same as the original file!"));
         return;
     }
-    {
-        TqzVideoReader reader;
-        if (!reader.Open(source) || reader.TimeLength <= 0) {
-            Error(this, QStringLiteral("Failed to open the video file!"));
-            return;
-        }
-        if (reader.NewDecoderUsed) {
-            Error(this, QStringLiteral("Video is compressed, compression cannot be continued."));
-            return;
-        }
-        PB->setRange(0, reader.TimeLength);
-        PB->setValue(0);
-    }
+    PB->setRange(0, length);
+    PB->setValue(0);
 
     BitBtn1->setEnabled(false);
     QString error;

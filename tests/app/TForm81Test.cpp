@@ -212,7 +212,8 @@ TEST_F(ClipCutterTest, RefusalsWriteNothing)
     ScriptedMessages messages;
     TForm81 form;
     form.OpenSource(Path("junk.avi"));
-    EXPECT_EQ(Texts(messages), QStringList{"Unsupported video file!"});
+    EXPECT_EQ(Texts(messages),
+              QStringList{"Unsupported video file!\n" + Path("junk.avi") + ": it holds no video the program reads"});
     EXPECT_FALSE(form.Reader.Opened);
 }
 

@@ -13,6 +13,7 @@
 #include "enhanced/EnhancedPackage.h"
 #include "enhanced/WizardSettings.h"
 #include "flashwizard/TForm43.h"
+#include "media/AviCompressorDialog.h"
 #include "media/KaraokeLyrics.h"
 #include "media/SoundRecording.h"
 #include "media/TForm11.h"
@@ -55,6 +56,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileDialog>
@@ -69,8 +71,10 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -119,6 +123,10 @@ struct TWriterRow {
     bool NeedsSoundInput = false;
     // What else the writer must have left as it was.
     std::function<void(TRun&)> After = {};
+    // The older file of the user's that the output would replace, when it is
+    // not the named file itself (a web album goes into a folder of its own
+    // beside an older one).
+    const char* Older = nullptr;
 };
 
 // ---- material -----------------------------------------------------------------------
@@ -285,6 +293,7 @@ TForm21& Enhanced(TRun& run, TWizardMode mode)
     form.SetModel(&doc, &settings);
     form.ChooseSaveFile = Answer3(run.Target);
     form.ShowGeneratedFile = [](const QString& file) { ADD_FAILURE() << "shown as made: " << file.toStdString(); };
+    form.OpenGeneratedFolder = [](const QString& file) { ADD_FAILURE() << "shown as made: " << file.toStdString(); };
     run.Form = &form;
     return form;
 }
@@ -351,6 +360,25 @@ void AnswerVideoDialogs(TRun& run, const QString& chosen)
     auto saved = std::make_shared<TChooseFileProc>(VideoDialogChooseFile());
     run.Keep(std::shared_ptr<void>(nullptr, [saved](void*) { VideoDialogChooseFile() = *saved; }));
     VideoDialogChooseFile() = [chosen](bool, const QString&, const QString&) { return chosen; };
+}
+
+// The compressor dialog, when the run comes so far, accepted with the
+// compressor it offers first.
+void AcceptCompressorWhileRunning(TRun& run)
+{
+    auto running = std::make_shared<bool>(true);
+    run.Keep(std::shared_ptr<void>(nullptr, [running](void*) { *running = false; }));
+    OnNextModalWidget(
+        [running](QWidget* widget) {
+            // A run that ended leaves the dialogs of the next one alone.
+            if (!*running)
+                return true;
+            auto* dialog = qobject_cast<TAviCompressorDialog*>(widget);
+            if (dialog)
+                dialog->OKBtn->click();
+            return dialog != nullptr;
+        },
+        ModalTries);
 }
 
 template <typename Form>
@@ -470,7 +498,13 @@ const std::vector<TWriterRow>& Writers()
              form.Ck15->setChecked(true);
              form.Edit13->setText(Wave(run.Material, QStringLiteral("music.wav"), 1500));
              form.ChooseSaveFile = Answer2(run.Target);
-             run.Command = [&form] { form.BitBtn1Click(); };
+             form.ShowGeneratedFile = [](const QString& file) {
+                 ADD_FAILURE() << "shown as made: " << file.toStdString();
+             };
+             run.Command = [&form, &run] {
+                 AcceptCompressorWhileRunning(run);
+                 form.BitBtn1Click();
+             };
          }},
         {TWriter::EnhancedExe, "album.exe", "Open file{file}Failed! Other software may file being in use",
          [](TRun& run) {
@@ -569,7 +603,14 @@ const std::vector<TWriterRow>& Writers()
              form.ChooseFolder = [&run] { return run.Target; };
              form.OpenIndex = [](const QString& index) { ADD_FAILURE() << "opened: " << index.toStdString(); };
              run.Command = [&form] { form.BitBtn1Click(); };
-         }},
+         },
+         {},
+         {},
+         false,
+         {},
+         // An older album stands in the folder the album would take; the new
+         // one fails at its first photo, after its pages.
+         "albums/网页相册/photos/0.jpg"},
         {TWriter::Book, "book.exe", "Open the destination file failed!",
          [](TRun& run) {
              MakeAlbumOf({QSize(160, 120), QSize(120, 160)});
@@ -664,6 +705,8 @@ const std::vector<TWriterRow>& Writers()
         {TWriter::LyricFile, "song.lrc", "",
          [](TRun& run) {
              auto& form = Tool<TForm14>(run);
+             form.Edit1->setText(QStringLiteral("Ann"));
+             form.Edit2->setText(QStringLiteral("Song"));
              form.ChooseFile = [&run](QWidget*, const QString&, const QString&, bool, const QString&) {
                  return run.Target;
              };
@@ -849,13 +892,22 @@ std::string Difference(const QStringList& before, const QStringList& after)
     return lines.join(QLatin1Char('\n')).toStdString();
 }
 
-void RunWriter(const TWriterRow& row)
+// Where a run aims its writer: the folder the user names the file in, and the
+// name.
+struct TPlace {
+    QString Dir;
+    QString Target;
+};
+
+// The writer of row run once through its form at place; check reads what the
+// place holds afterwards. Files written by the command end at limit bytes
+// when it is not 0, as on a disk that fills.
+void RunWriterAt(const TWriterRow& row, const TPlace& place, unsigned long long limit, bool ownText,
+                 const std::function<void(const QString& message)>& check)
 {
-    SCOPED_TRACE(Named(row.Writer));
-    const QString dir = MakeTestDir(QStringLiteral("unwritable"));
     TRun run;
     run.Material = MakeTestDir(QStringLiteral("material"));
-    run.Target = *row.Name ? UnwritableTarget(dir, QString::fromLatin1(row.Name)) : QString();
+    run.Target = place.Target;
     {
         ScriptedMessages preparing;
         row.Prepare(run);
@@ -871,7 +923,12 @@ void RunWriter(const TWriterRow& row)
     ScriptedMessages messages;
     for (const MsgResult answer : row.Answers)
         messages.Queue(answer);
-    run.Command();
+    if (limit > 0) {
+        const FileSizeLimit full(limit);
+        run.Command();
+    } else {
+        run.Command();
+    }
 
     const QString all = ShownTexts(messages).join(QStringLiteral(" | "));
     QStringList fromWriter;
@@ -886,14 +943,10 @@ void RunWriter(const TWriterRow& row)
     }
     ASSERT_EQ(fromWriter.size(), 1) << all.toStdString();
     const QString& message = fromWriter[0];
-    EXPECT_TRUE(message.startsWith(QString::fromUtf8(row.OwnText).replace(QStringLiteral("{file}"), run.Target)))
-        << message.toStdString();
-    if (run.Target.isEmpty()) {
-        // The recorder names the file it could not write in the temporary folder.
-        EXPECT_TRUE(message.contains(QStringLiteral("File too large"))) << message.toStdString();
-    } else {
-        ExpectWriteFailureNamed(message, dir, run.Target);
-    }
+    if (ownText)
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(row.OwnText).replace(QStringLiteral("{file}"), run.Target)))
+            << message.toStdString();
+    check(message);
     // The program's temporary files of the run are gone with it.
     const QStringList tempAfter = TempFiles();
     EXPECT_TRUE(tempAfter == tempBefore) << Difference(tempBefore, tempAfter);
@@ -905,17 +958,344 @@ void RunWriter(const TWriterRow& row)
         row.After(run);
 }
 
+// A place that takes no file at all.
+void RunWriter(const TWriterRow& row)
+{
+    SCOPED_TRACE(Named(row.Writer));
+    TPlace place;
+    place.Dir = MakeTestDir(QStringLiteral("unwritable"));
+    place.Target = *row.Name ? UnwritableTarget(place.Dir, QString::fromLatin1(row.Name)) : QString();
+    RunWriterAt(row, place, 0, true, [&place](const QString& message) {
+        if (!place.Target.isEmpty())
+            ExpectWriteFailureNamed(message, place.Dir, place.Target);
+        else  // the recorder names the file it could not write in the temporary folder
+            EXPECT_TRUE(message.contains(SystemReason(EFBIG))) << message.toStdString();
+    });
+}
+
+// ---- a disk that fills midway ---------------------------------------------------------
+
+// Every file below folder, with its bytes' checksum, sorted.
+QStringList FilesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files << QDir(folder).relativeFilePath(file) + QStringLiteral(" ") +
+                     QString::number(qHash(ReadTestFile(file)));
+    }
+    files.sort();
+    return files;
+}
+
+// The older file of the user's under the output's name.
+QString OlderName(const TWriterRow& row)
+{
+    return QString::fromUtf8(row.Older ? row.Older : row.Name);
+}
+
+// The writer of row run through its form onto a disk that fills while it
+// writes: its files end at half the size its output has when it is
+// written whole (learned by a first run into a folder with room), so it gets
+// past its first bytes and fails before it is done. An older file of the
+// user's stands under the output's name: it stays whole, nothing else is left
+// beside it nor in the temporary folder, and the message names the file and
+// the system's reason.
+void RunWriterMidway(const TWriterRow& row)
+{
+    SCOPED_TRACE(Named(row.Writer));
+    unsigned long long whole = 0;
+    {
+        const QString dir = MakeTestDir(QStringLiteral("room"));
+        TRun run;
+        run.Material = MakeTestDir(QStringLiteral("material"));
+        run.Target = dir + QLatin1Char('/') + QString::fromUtf8(row.Name);
+        QDir().mkpath(QFileInfo(run.Target).path());
+        // The forms are set to tell of a success as a fault: here it is none.
+        testing::TestPartResultArray ignored;
+        {
+            const testing::ScopedFakeTestPartResultReporter quiet(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &ignored);
+            ScriptedMessages messages;
+            for (const MsgResult answer : row.Answers)
+                messages.Queue(answer);
+            row.Prepare(run);
+            if (run.Command)
+                run.Command();
+        }
+        whole = static_cast<unsigned long long>(QFileInfo(dir + QLatin1Char('/') + OlderName(row)).size());
+        ASSERT_GE(whole, 2u) << "the output written whole into a folder with room: "
+                             << FilesBelow(dir).join(QStringLiteral(", ")).toStdString();
+    }
+    // The save dialogs open where they did before that run.
+    ForgetSaveFolders();
+    TPlace place;
+    place.Dir = MakeTestDir(QStringLiteral("filling"));
+    place.Target = place.Dir + QLatin1Char('/') + QString::fromUtf8(row.Name);
+    const QString older = place.Dir + QLatin1Char('/') + OlderName(row);
+    QDir().mkpath(QFileInfo(older).path());
+    ASSERT_TRUE(WriteTestFile(older, QByteArrayLiteral("the user's older file, kept whole\n")));
+    const QStringList before = FilesBelow(place.Dir);
+    // A writer's own words for a write that fails midway may differ from
+    // those for a file it cannot make.
+    RunWriterAt(row, place, whole / 2, false, [&place, &before](const QString& message) {
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(place.Target))) << message.toStdString();
+        EXPECT_TRUE(message.contains(SystemReason(EFBIG))) << message.toStdString();
+        const QStringList after = FilesBelow(place.Dir);
+        EXPECT_TRUE(after == before) << "the older file and what is beside it:\n" << Difference(before, after);
+    });
+}
+
+// ---- a source refused before the output's name -----------------------------------------
+
+// Bytes of text under a name that promises sound, video, a GIF or karaoke.
+const QByteArray NotWhatItsNameSays = QByteArray("This is a text file, not what its name says.\n").repeated(60);
+
+// A source that is there but cannot be read as what its name says.
+QString TextNamedAs(TRun& run, const QString& name)
+{
+    const QString file = run.Material + QLatin1Char('/') + name;
+    EXPECT_TRUE(WriteTestFile(file, NotWhatItsNameSays));
+    return file;
+}
+
+// A tool that reads a source, prepared with one it cannot read (run.Target
+// names it), and the command that would ask for the output's name.
+struct TSourceRow {
+    TWriter Writer;
+    std::function<void(TRun&)> Prepare;
+    // The message gives the reason after the file.
+    bool Reason = true;
+};
+
+// The video tools' file dialogs: an open dialog is no part of these runs, a
+// save dialog is counted and cancelled.
+void CountVideoSaveDialogs(TRun& run, const std::shared_ptr<int>& asked)
+{
+    auto saved = std::make_shared<TChooseFileProc>(VideoDialogChooseFile());
+    run.Keep(std::shared_ptr<void>(nullptr, [saved](void*) { VideoDialogChooseFile() = *saved; }));
+    VideoDialogChooseFile() = [asked](bool save, const QString&, const QString&) {
+        if (save)
+            ++*asked;
+        else
+            ADD_FAILURE() << "an open dialog came";
+        return QString();
+    };
+}
+
+// The toolkit's save dialog, when one comes during the run, counted and
+// cancelled.
+void CountFileDialogs(TRun& run, const std::shared_ptr<int>& asked)
+{
+    auto running = std::make_shared<bool>(true);
+    run.Keep(std::shared_ptr<void>(nullptr, [running](void*) { *running = false; }));
+    OnNextModalWidget(
+        [running, asked](QWidget* widget) {
+            // A run that ended leaves the dialogs of the next one alone.
+            if (!*running)
+                return true;
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (dialog) {
+                ++*asked;
+                dialog->reject();
+            }
+            return dialog != nullptr;
+        },
+        ModalTries);
+}
+
+// A list tool whose second file, taken when it was sound, is text by now.
+template <typename Form>
+Form& ListToolWithChangedFile(TRun& run, const QStringList& files)
+{
+    auto& form = Tool<Form>(run);
+    form.AddFiles(files);
+    run.Target = files.back();
+    EXPECT_TRUE(WriteTestFile(run.Target, NotWhatItsNameSays));
+    return form;
+}
+
+// A tool whose source is typed into its Edit1, and its command.
+template <typename Form>
+std::function<void(TRun&)> SourceInEdit1(const char* name, void (Form::*command)())
+{
+    return [name, command](TRun& run) {
+        auto& form = Tool<Form>(run);
+        run.Target = TextNamedAs(run, QString::fromLatin1(name));
+        form.Edit1->setText(run.Target);
+        run.Command = [&form, command] { (form.*command)(); };
+    };
+}
+
+// The clip cutter over a video it refused when it was browsed to, and the
+// menu's cut into a format.
+std::function<void(TRun&)> ClipCutOfRefusedVideo(const char* name, const char* action)
+{
+    return [name, action](TRun& run) {
+        auto& form = Tool<TForm81>(run);
+        run.Target = TextNamedAs(run, QString::fromLatin1(name));
+        form.OpenSource(run.Target);
+        form.SpinEdit2->setValue(1);
+        run.Command = [&form, action] { form.PopupMenu1->findChild<QAction*>(QString::fromLatin1(action))->trigger(); };
+    };
+}
+
+const std::vector<TSourceRow>& SourceReaders()
+{
+    static const std::vector<TSourceRow> rows = {
+        {TWriter::MusicMergeWav,
+         [](TRun& run) {
+             auto& form = ListToolWithChangedFile<TForm42>(
+                 run, {Wave(run.Material, QStringLiteral("a.wav"), 500), Mp3(run.Material, QStringLiteral("b.mp3"))});
+             run.Command = [&form] { form.PopupMenu1->actions().at(1)->trigger(); };
+         }},
+        {TWriter::MusicMergeMp3,
+         [](TRun& run) {
+             auto& form = ListToolWithChangedFile<TForm42>(
+                 run, {Wave(run.Material, QStringLiteral("a.wav"), 500), Mp3(run.Material, QStringLiteral("b.mp3"))});
+             run.Command = [&form] { form.PopupMenu1->actions().at(0)->trigger(); };
+         }},
+        {TWriter::MusicCut,
+         [](TRun& run) {
+             auto& form = Tool<TForm55>(run);
+             run.Target = TextNamedAs(run, QStringLiteral("text.mp3"));
+             // The file browsed to was refused, and stays shown.
+             form.OpenSource(run.Target);
+             form.SpinEdit2->setValue(2);
+             run.Command = [&form] { form.Button6Click(); };
+         }},
+        {TWriter::Mp3Join,
+         [](TRun& run) {
+             auto& form = ListToolWithChangedFile<TForm16>(
+                 run, {Mp3(run.Material, QStringLiteral("a.mp3")), Mp3(run.Material, QStringLiteral("b.mp3"))});
+             run.Command = [&form] { form.Button6Click(); };
+         },
+         false},
+        {TWriter::WavJoin,
+         [](TRun& run) {
+             auto& form = ListToolWithChangedFile<TForm15>(
+                 run, {Wave(run.Material, QStringLiteral("a.wav"), 500), Wave(run.Material, QStringLiteral("b.wav"), 500)});
+             run.Command = [&form] { form.Button2Click(); };
+         },
+         false},
+        {TWriter::MusicFormat, SourceInEdit1("text.wav", &TForm48::Button1Click)},
+        {TWriter::Mp3ToWav,
+         [](TRun& run) {
+             auto& form = Tool<TForm11>(run);
+             run.Target = TextNamedAs(run, QStringLiteral("text.mp3"));
+             form.SetSource(run.Target);
+             run.Command = [&form] { form.Button2Click(); };
+         }},
+        {TWriter::KaraokeToLrc,
+         [](TRun& run) {
+             auto& form = Tool<TForm73>(run);
+             run.Target = TextNamedAs(run, QStringLiteral("text.qzklok"));
+             form.Edit1->setText(run.Target);
+             auto asked = std::make_shared<int>(0);
+             run.Keep(std::shared_ptr<void>(nullptr, [asked](void*) { EXPECT_EQ(*asked, 0) << "the LRC's name was asked"; }));
+             form.ChooseFile = [asked](QWidget*, const QString&, const QString&, bool save, const QString&) {
+                 if (save)
+                     ++*asked;
+                 return QString();
+             };
+             run.Command = [&form] { form.BitBtn2Click(); };
+         },
+         false},
+        {TWriter::ClipCutMp4, ClipCutOfRefusedVideo("text.mp4", "MP4Video1")},
+        {TWriter::ClipCutAvi, ClipCutOfRefusedVideo("text.avi", "AVIVideo1")},
+        {TWriter::VideoCompress, SourceInEdit1("text.mp4", &TForm96::BitBtn1Click)},
+        {TWriter::GifToQzv, SourceInEdit1("text.gif", &TForm87::BitBtn1Click)},
+        {TWriter::VideoToQzv,
+         [](TRun& run) {
+             auto& form = Tool<TForm63>(run);
+             run.Target = TextNamedAs(run, QStringLiteral("text.avi"));
+             form.Label3->setText(run.Target);
+             run.Command = [&form] { form.Button1Click(); };
+         }},
+    };
+    return rows;
+}
+
+// The writers whose tools read no file of the user's when they are asked to
+// write: they write the album or what their forms hold, or they took their
+// sounds in (and refused them) as they were added.
+const std::vector<TWriter>& WritersReadingNoSource()
+{
+    static const std::vector<TWriter> writers = {
+        TWriter::Album, TWriter::PhotoFile, TWriter::PhotoFolder, TWriter::SlideshowExe,
+        TWriter::SlideshowScreensaver, TWriter::SlideshowAvi, TWriter::SlideshowVcd, TWriter::SlideshowSvcd,
+        TWriter::SlideshowDvd, TWriter::SlideshowMpg, TWriter::SlideshowMp4, TWriter::SlideshowWmv,
+        TWriter::SlideshowFlv, TWriter::Slideshow3gp, TWriter::TransitionSet, TWriter::PanZoomAvi,
+        TWriter::EnhancedExe, TWriter::EnhancedScreensaver, TWriter::EnhancedTemplate, TWriter::EnhancedVcd,
+        TWriter::EnhancedSvcd, TWriter::EnhancedDvd, TWriter::Enhanced3gp, TWriter::EnhancedMp4,
+        TWriter::EnhancedWmv, TWriter::EnhancedMpg, TWriter::EnhancedMov, TWriter::EnhancedAvi,
+        TWriter::SceneCombination, TWriter::EmbellishmentStates, TWriter::FlashMovie, TWriter::FlashTemplate,
+        TWriter::WebAlbum, TWriter::Book, TWriter::Jigsaw, TWriter::SpotGame, TWriter::SoundMixWav,
+        TWriter::SoundMixMp3, TWriter::SoundRecording, TWriter::LyricFile, TWriter::KaraokeFile,
+        TWriter::EasyKaraoke,
+    };
+    return writers;
+}
+
+// Every writer of the program is in listed once.
+void ExpectEveryWriterOnce(const std::vector<TWriter>& listed)
+{
+    std::vector<int> seen(static_cast<std::size_t>(TWriter::Count), 0);
+    for (const TWriter writer : listed)
+        ++seen.at(static_cast<std::size_t>(writer));
+    for (int i = 0; i < static_cast<int>(TWriter::Count); ++i)
+        EXPECT_EQ(seen[static_cast<std::size_t>(i)], 1) << Named(static_cast<TWriter>(i));
+}
+
+void RunSourceReader(const TSourceRow& row)
+{
+    SCOPED_TRACE(Named(row.Writer));
+    TRun run;
+    run.Material = MakeTestDir(QStringLiteral("material"));
+    auto asked = std::make_shared<int>(0);
+    CountVideoSaveDialogs(run, asked);
+    {
+        ScriptedMessages preparing;
+        row.Prepare(run);
+    }
+    ASSERT_TRUE(run.Command) << "the row gives the command";
+    ASSERT_FALSE(run.Target.isEmpty()) << "the row names its source";
+    const QStringList choices = Choices(run.Form, {});
+    bool closed = false;
+    if (auto* dialog = qobject_cast<QDialog*>(run.Form))
+        QObject::connect(dialog, &QDialog::finished, dialog, [&closed] { closed = true; });
+    CountFileDialogs(run, asked);
+
+    ScriptedMessages messages;
+    run.Command();
+    // A dialog that came late would still be counted.
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(*asked, 0) << "the output's name was asked for";
+    ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join(QStringLiteral(" | ")).toStdString();
+    const ShownMessage& shown = messages.Shown.front();
+    EXPECT_EQ(shown.Icon, MsgIcon::Error);
+    const QString file = QDir::toNativeSeparators(run.Target);
+    EXPECT_TRUE(shown.Text.contains(file)) << shown.Text.toStdString();
+    if (row.Reason)
+        EXPECT_FALSE(shown.Text.trimmed().endsWith(file)) << "no reason after the file: " << shown.Text.toStdString();
+    EXPECT_FALSE(closed) << "the tool closed after the refusal";
+    const QStringList choicesAfter = Choices(run.Form, {});
+    EXPECT_TRUE(choicesAfter == choices) << "the user's choices after the refusal:\n"
+                                         << Difference(choices, choicesAfter);
+}
+
 } // namespace
 
 // The list holds every writer of the program once: a new output gets its
 // writer in the program's list and its row here, or this fails.
 TEST(WriteFailure, TheListHoldsEveryWriterOnce)
 {
-    std::vector<int> rows(static_cast<std::size_t>(TWriter::Count), 0);
+    std::vector<TWriter> listed;
     for (const TWriterRow& row : Writers())
-        ++rows.at(static_cast<std::size_t>(row.Writer));
-    for (int i = 0; i < static_cast<int>(TWriter::Count); ++i)
-        EXPECT_EQ(rows[static_cast<std::size_t>(i)], 1) << Named(static_cast<TWriter>(i));
+        listed.push_back(row.Writer);
+    ExpectEveryWriterOnce(listed);
 }
 
 TEST(WriteFailure, EveryWriterNamesTheFileAndTheReasonAndLeavesNothing)
@@ -942,4 +1322,99 @@ TEST(WriteFailureLive, TheRecorderNamesTheFileAndTheReason)
     for (const TWriterRow& row : Writers())
         if (row.NeedsSoundInput)
             RunWriter(row);
+}
+
+// Run only as the child of the test below, one writer a process: the limit on
+// the files' size holds for the whole process and the programs it starts.
+TEST(WriteFailureMidwayChild, OneWriter)
+{
+    if (qEnvironmentVariableIsEmpty("QZ_MIDWAY_WRITER"))
+        GTEST_SKIP() << "run by WriteFailureMidway.*";
+    const int writer = qEnvironmentVariableIntValue("QZ_MIDWAY_WRITER");
+    for (const TWriterRow& row : Writers())
+        if (static_cast<int>(row.Writer) == writer)
+            RunWriterMidway(row);
+    NewAlbumModel();
+}
+
+// The list runs in parts, each a test of its own, so that they run side by
+// side: the slideshow's videos, the enhanced album's videos, the sound and
+// video tools, and the files and packages.
+enum class TMidwayPart { SlideshowVideos, EnhancedVideos, Tools, FilesAndPackages };
+
+TMidwayPart MidwayPart(TWriter writer)
+{
+    const auto within = [writer](TWriter first, TWriter last) { return writer >= first && writer <= last; };
+    if (within(TWriter::SlideshowAvi, TWriter::Slideshow3gp) || writer == TWriter::PanZoomAvi)
+        return TMidwayPart::SlideshowVideos;
+    if (within(TWriter::EnhancedVcd, TWriter::EnhancedAvi))
+        return TMidwayPart::EnhancedVideos;
+    if (within(TWriter::MusicMergeWav, TWriter::Mp3ToWav) || within(TWriter::ClipCutMp4, TWriter::VideoToQzv))
+        return TMidwayPart::Tools;
+    return TMidwayPart::FilesAndPackages;
+}
+
+class WriteFailureMidway : public testing::TestWithParam<TMidwayPart> {};
+
+TEST_P(WriteFailureMidway, EveryWriterKeepsTheOlderFileWholeAndLeavesNothing)
+{
+    REQUIRE_FFMPEG();
+    if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    for (const TWriterRow& row : Writers()) {
+        if (row.NeedsSoundInput || MidwayPart(row.Writer) != GetParam())
+            continue;
+        SCOPED_TRACE(Named(row.Writer));
+        qputenv("QZ_MIDWAY_WRITER", QByteArray::number(static_cast<int>(row.Writer)));
+        QByteArray output;
+        const int rc = RunProgram(QCoreApplication::applicationFilePath(),
+                                  {QStringLiteral("--gtest_filter=WriteFailureMidwayChild.OneWriter")}, &output,
+                                  ProgramWaitLimitMs);
+        qunsetenv("QZ_MIDWAY_WRITER");
+        EXPECT_EQ(rc, 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
+}
+
+const char* MidwayPartName(TMidwayPart part)
+{
+    static const char* const names[] = {"SlideshowVideos", "EnhancedVideos", "Tools", "FilesAndPackages"};
+    return names[static_cast<int>(part)];
+}
+
+void PrintTo(TMidwayPart part, std::ostream* out)
+{
+    *out << MidwayPartName(part);
+}
+
+std::string MidwayTestName(const testing::TestParamInfo<TMidwayPart>& info)
+{
+    return MidwayPartName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(, WriteFailureMidway,
+                         testing::Values(TMidwayPart::SlideshowVideos, TMidwayPart::EnhancedVideos, TMidwayPart::Tools,
+                                         TMidwayPart::FilesAndPackages),
+                         MidwayTestName);
+
+// Every writer is either in the list of tools that read a source or named as
+// reading none: a new writer is placed in one of them, or this fails.
+TEST(SourceFirst, EveryWriterIsClassified)
+{
+    std::vector<TWriter> listed = WritersReadingNoSource();
+    for (const TSourceRow& row : SourceReaders())
+        listed.push_back(row.Writer);
+    ExpectEveryWriterOnce(listed);
+}
+
+// Every tool that reads a source, given one it cannot read, says so, naming
+// the file (and the reason where it has one), before it asks for the output's
+// name, and stays open with the user's choices.
+TEST(SourceFirst, EveryToolRefusesItsSourceBeforeAskingForTheOutput)
+{
+    REQUIRE_FFMPEG();
+    if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    for (const TSourceRow& row : SourceReaders())
+        RunSourceReader(row);
 }

@@ -603,10 +603,11 @@ TEST(KaraokeToLrc, BadKaraokeFilesGiveTheMessage)
 {
     ScriptedMessages messages;
     const QString dir = MakeTestDir("convert73bad");
-    struct Case { const char* name; QByteArray bytes; };
+    // A file that is no karaoke file at all is refused with the reason too.
+    struct Case { const char* name; QByteArray bytes; const char* reason = nullptr; };
     const Case cases[] = {
-        {"magic.qzklok", QByteArray("KLOX\x00\x01", 6) + QByteArray(20, '\0')},
-        {"short.qzklok", QByteArray("KLOK\x00\x01\x05", 7)},
+        {"magic.qzklok", QByteArray("KLOX\x00\x01", 6) + QByteArray(20, '\0'), "it is no karaoke lyrics file"},
+        {"short.qzklok", QByteArray("KLOK\x00\x01\x05", 7), "it is no karaoke lyrics file"},
         {"lines.ksc", "karaoke.add('00:01.000', '00:02.000', 'abc', '100,200\r\nkaraoke.add('xx');\r\n"},
         {"empty.ksc", ""},
         {"other.txt", "[00:01.0]x"},
@@ -619,7 +620,12 @@ TEST(KaraokeToLrc, BadKaraokeFilesGiveTheMessage)
         messages.Shown.clear();
         EXPECT_FALSE(form.ConvertTo(dir + "/out.lrc")) << c.name;
         ASSERT_EQ(messages.Shown.size(), 1) << c.name;
-        EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("指定的文件内没有找到任何合法的卡拉OK歌词内容！")) << c.name;
+        const QString named = QStringLiteral("指定的文件内没有找到任何合法的卡拉OK歌词内容！\n") + file;
+        if (c.reason)
+            EXPECT_TRUE(messages.Shown[0].Text.startsWith(named + QStringLiteral(": ") + QString::fromLatin1(c.reason)))
+                << c.name << ": " << messages.Shown[0].Text.toStdString();
+        else
+            EXPECT_EQ(messages.Shown[0].Text, named) << c.name;
         EXPECT_FALSE(QFileInfo::exists(dir + "/out.lrc"));
     }
 }

@@ -103,7 +103,8 @@ TEST(MusicConversion, RefusalsAndFailuresLeaveFilesWhole)
         ASSERT_EQ(messages.Shown.size(), 1) << c.name;
         EXPECT_EQ(messages.Shown.back().Text,
                   *c.message ? QString::fromUtf8(c.message)
-                             : "This file is not a sound file and cannot be converted:\n" + c.source)
+                             : "This file is not a sound file and cannot be converted:\n" + c.source
+                                   + ": it is not a sound file")
             << c.name;
         EXPECT_TRUE(form.Button1->isEnabled());
     }
@@ -237,6 +238,9 @@ TEST(MusicCut, CutsTheMarkedSpan)
     EXPECT_EQ(messages.Shown.back().Text, QStringLiteral("First select the music file you want to cut."));
     ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", QByteArray(3000, 'x')));
     EXPECT_FALSE(empty.OpenSource(dir + "/text.mp3"));
-    EXPECT_EQ(messages.Shown.back().Text, QStringLiteral("Music file format is not valid and cannot be cut!"));
+    // The text first, then the file and the player's reason.
+    EXPECT_TRUE(messages.Shown.back().Text.startsWith(QStringLiteral("Music file format is not valid and cannot be cut!\n")
+                                                      + dir + "/text.mp3: "))
+        << messages.Shown.back().Text.toStdString();
     EXPECT_TRUE(SideFiles(dir).isEmpty());
 }

@@ -185,7 +185,8 @@ TEST_F(VideoConversionDialogsTest, CompressWritesH264BesideAndRenames)
         {Path("clip.avi"), Path("small.mp4"), {"Completed."}},
         {Path("missing.avi"), Path("x.mp4"), {"Please select video photo album file."}},
         {Path("clip.avi"), Path("CLIP.avi").toLower(), {"Compressed files cannot be same as the original file!"}},
-        {Path("junk.avi"), Path("earlier.mp4"), {"Failed to open the video file!"}},
+        {Path("junk.avi"), Path("earlier.mp4"),
+         {"Failed to open the video file!\n" + Path("junk.avi") + ": it holds no video the program reads"}},
     };
     const ScopedUmask mask(022);
     for (const Case& c : cases) {
