@@ -113,7 +113,7 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     auto* layout = new QVBoxLayout(this);
     for (size_t i = 0; i < Panels.size(); ++i) {
         Panels[i] = MakeNamed<QWidget>(this, QStringLiteral("Panel%1").arg(i + 1));
-        layout->addWidget(Panels[i]);
+        layout->addWidget(Panels[i], 1);
     }
     auto nav = [](QWidget* panel, const char* name, const char* caption) {
         return MakeButton(panel, QString::fromLatin1(name), QString::fromUtf8(caption));
@@ -157,7 +157,6 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
         link->setFlat(true);
     page1->addRow(MakeRow({Label13, Label14, Label15}));
     BitBtn3 = nav(p, "BitBtn3", "下一步(&N)");
-    page1->addRow(BitBtn3);
 
     // Page 2: the start picture.
     p = Panels[1];
@@ -171,7 +170,6 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     page2->addRow(Image1);
     BitBtn5 = nav(p, "BitBtn5", "上一步(&P)");
     BitBtn6 = nav(p, "BitBtn6", "下一步(&N)");
-    page2->addRow(MakeRow({BitBtn5, BitBtn6}));
 
     // Page 3: the background.
     p = Panels[2];
@@ -189,7 +187,6 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     page3->addRow(Image2);
     BitBtn9 = nav(p, "BitBtn9", "上一步(&P)");
     BitBtn10 = nav(p, "BitBtn10", "下一步(&N)");
-    page3->addRow(MakeRow({BitBtn9, BitBtn10}));
 
     // Page 4: the levels.
     p = Panels[3];
@@ -229,7 +226,6 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     page4->addRow(QString::fromUtf8("差别选择颜色:"), CorBox4);
     BitBtn12 = nav(p, "BitBtn12", "上一步(&P)");
     BitBtn13 = nav(p, "BitBtn13", "下一步(&N)");
-    page4->addRow(MakeRow({BitBtn12, BitBtn13}));
 
     // Page 5: the end picture.
     p = Panels[4];
@@ -243,7 +239,6 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     page5->addRow(Image3);
     BitBtn16 = nav(p, "BitBtn16", "上一步(&P)");
     BitBtn17 = nav(p, "BitBtn17", "下一步(&N)");
-    page5->addRow(MakeRow({BitBtn16, BitBtn17}));
 
     // Page 6: window and icon.
     p = Panels[5];
@@ -269,7 +264,14 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     page6->addRow(Pb);
     BitBtn20 = nav(p, "BitBtn20", "上一步(&P)");
     BitBtn21 = nav(p, "BitBtn21", "生成游戏(&M)...");
-    page6->addRow(MakeRow({BitBtn20, BitBtn21}));
+
+    // The walk buttons stand under the pages, in one place on every page.
+    WizardButtonRow(Panels[0], {{}, {BitBtn3}, {}, {}});
+    WizardButtonRow(Panels[1], {{BitBtn5}, {BitBtn6}, {}, {}});
+    WizardButtonRow(Panels[2], {{BitBtn9}, {BitBtn10}, {}, {}});
+    WizardButtonRow(Panels[3], {{BitBtn12}, {BitBtn13}, {}, {}});
+    WizardButtonRow(Panels[4], {{BitBtn16}, {BitBtn17}, {}, {}});
+    WizardButtonRow(Panels[5], {{BitBtn20}, {BitBtn21}, {}, {}});
 
     // The text effects: ours, then the image editor's, then any other file.
     Cb3->addItem(QString::fromUtf8(NoEffectText));

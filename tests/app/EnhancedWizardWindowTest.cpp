@@ -18,8 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHash>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -28,24 +26,6 @@
 #include <memory>
 
 namespace {
-
-// The native windows each window was given while the log lived, by the
-// window's object name.
-class NativeWindowLog : public QObject {
-public:
-    NativeWindowLog() { qApp->installEventFilter(this); }
-    ~NativeWindowLog() override { qApp->removeEventFilter(this); }
-    QHash<QString, QList<WId>> Made;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (event->type() == QEvent::WinIdChange)
-            if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->isWindow() && widget->internalWinId())
-                Made[widget->objectName()] << widget->internalWinId();
-        return false;
-    }
-};
 
 // True once a GL preview of window is on screen with its context made.
 bool PreviewShown(const QWidget& window)
@@ -60,12 +40,7 @@ class EnhancedWizardWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        wm.setProcessChannelMode(QProcess::MergedChannels);
-        wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(wm.waitForStarted(ProgramWaitLimitMs));
-        ASSERT_TRUE(WaitUntil([] { return RunProgram(QStringLiteral("wmctrl"), {QStringLiteral("-m")}) == 0; },
-                              ProgramWaitLimitMs))
-            << "the window manager did not start";
+        ASSERT_TRUE(wm.Start()) << "the window manager did not start";
         NewAlbumModel();
         window = std::make_unique<TForm1>(QStringList{QStringLiteral("qzalbum")});
         for (int i = 0; i < 3; ++i)
@@ -78,11 +53,9 @@ protected:
     {
         window.reset();
         NewAlbumModel();
-        wm.kill();
-        wm.waitForFinished();
     }
 
-    QProcess wm;
+    TestWindowManager wm;
     std::unique_ptr<TForm1> window;
 };
 
@@ -154,8 +127,8 @@ TEST_F(EnhancedWizardWindow, NextAndTheStepWizardKeepTheNativeWindowAndItsPlace)
         ASSERT_TRUE(walked) << "pages walked: " << ::testing::PrintToString(std::vector<int>(pages.begin(), pages.end()));
         EXPECT_TRUE(previewSeen) << "no page on the way showed a GL preview";
         EXPECT_TRUE(stepsSeen);
-        EXPECT_EQ(log.Made.value(QStringLiteral("Form21")).size(), 1) << "the wizard's native windows";
-        EXPECT_EQ(log.Made.value(QStringLiteral("Form53")).size(), 1) << "the step wizard's native windows";
+        EXPECT_EQ(log.MadeFor(QStringLiteral("Form21")).size(), 1) << "the wizard's native windows";
+        EXPECT_EQ(log.MadeFor(QStringLiteral("Form53")).size(), 1) << "the step wizard's native windows";
     }
 }
 
