@@ -158,6 +158,7 @@ void TForm21::FormCreate()
     auto* status = new QVBoxLayout(PageBody(14));
     status->addStretch(1);
     Label67 = MakeNamed<QLabel>(PageBody(14), QStringLiteral("Label67"));
+    KeepOneLineHeight(Label67);
     PB2 = MakeNamed<QProgressBar>(PageBody(14), QStringLiteral("PB2"));
     PB2->setTextVisible(false);
     status->addWidget(Label67);

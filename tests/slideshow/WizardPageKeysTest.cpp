@@ -15,10 +15,12 @@
 #include "tests/slideshow/WizardWalk.h"
 #include "platform/Folders.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
+#include <QLabel>
 #include <QListWidget>
 
 #include <map>
@@ -193,6 +195,32 @@ TEST_F(WizardPageKeysTest, EnterOnTheLastPageNeverThrowsTheSettingsAway)
         });
 }
 
+// Each step of the embellishment step wizard starts at its top: its title
+// stands in one place from the first step to the last, however much room
+// the step's controls take.
+TEST_F(WizardPageKeysTest, EveryStepOfTheStepWizardHasItsTitleInOnePlace)
+{
+    QList<Wizard> steps = Wizards();
+    steps.removeIf([](const Wizard& c) { return !c.ReachIt; });
+    ASSERT_EQ(steps.size(), 1);
+    RunEach(steps, [](const Wizard&, QDialog& wizard) {
+        ASSERT_TRUE(WaitForWizard(wizard));
+        auto& form = static_cast<TForm53&>(wizard);
+        QRect place;
+        for (QWidget* panel : {form.Panel1, form.Panel3, form.Panel4, form.Panel5, form.Panel6, form.Panel8}) {
+            Settle();
+            ASSERT_TRUE(panel->isVisible()) << panel->objectName().toStdString();
+            auto* title = panel->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_NE(title, nullptr);
+            if (place.isNull())
+                place = PlaceInWindow(title);
+            EXPECT_EQ(PlaceInWindow(title), place) << title->text().toStdString();
+            if (QPushButton* next = VisibleButton(wizard, NextWords))
+                PressAlt(wizard, MnemonicKey(next->text()));
+        }
+    });
+}
+
 // An Alt+letter whose button is not on the page in sight (Previous on the
 // first page, Next on the last) does nothing: each text field of the page,
 // with the keys in it, keeps its text.
@@ -237,7 +265,8 @@ TEST_F(WizardPageKeysTest, AnAltLetterWithoutItsButtonTypesNothing)
 // The failure's message, a real box, is answered with Enter as it comes,
 // then Enter is pressed again. The wizard is still open with what was typed
 // on its first page, and the keys went back to the button that started the
-// work, never to Cancel.
+// work, never to Cancel. What the work says on the way leaves the window at
+// its size.
 TEST_F(WizardPageKeysTest, AFailedBuildAnsweredWithEnterLeavesTheWizardOpen)
 {
     const QString dir = MakeTestDir(QStringLiteral("failedbuild"));
@@ -260,6 +289,17 @@ TEST_F(WizardPageKeysTest, AFailedBuildAnsweredWithEnterLeavesTheWizardOpen)
              auto& f = static_cast<TForm8&>(d);
              f.ChooseVideoFormat = [&f](QMenu*, const QPoint&) { return f.AVI1; };
              f.ChooseSaveFile = [&](auto&&...) { return inPlain("v.avi"); };
+         }},
+        // With music, whose sound the 3GP path lengthens first, saying so in
+        // Chinese on the page's status line.
+        {"slideshow 3GP video with music", w.N78, "TForm8", "BitBtn9",
+         [&](QDialog& d) {
+             auto& f = static_cast<TForm8&>(d);
+             f.Ck15->setChecked(true);
+             f.Edit13->setText(song);
+             f.ChooseVideoFormat = [&f](QMenu*, const QPoint&) { return f.N3GP1; };
+             f.ChooseVideoOptions = [](TVideoOptionsKind, TVideoFileOptions&) { return true; };
+             f.ChooseSaveFile = [&](auto&&...) { return inPlain("v.3gp"); };
          }},
         {"book", w.EXE8, "TForm17", "BitBtn5",
          [&](QDialog& d) { static_cast<TForm17&>(d).ChooseSaveFile = [&](auto&&...) { return inPlain("b.exe"); }; }},
@@ -333,10 +373,13 @@ TEST_F(WizardPageKeysTest, AFailedBuildAnsweredWithEnterLeavesTheWizardOpen)
             b.failing(wizard);
             walking.reset();
             messages.clear();
+            const QSize size = wizard.size();
             QTest::mouseClick(start, Qt::LeftButton);
             ASSERT_TRUE(WaitUntil([&] { return !QApplication::activeModalWidget() || QApplication::activeModalWidget() == &wizard; }));
             ASSERT_TRUE(wizard.isVisible()) << "the failed build closed the wizard";
             EXPECT_FALSE(messages.isEmpty()) << "the failure said nothing";
+            Settle();
+            EXPECT_EQ(wizard.size(), size) << "the window changed its size on the way";
             wizard.activateWindow();  // the window manager's part once the message is gone
             ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
             QWidget* keys = QApplication::focusWidget();

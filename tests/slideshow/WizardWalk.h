@@ -47,6 +47,11 @@ inline void PrintTo(const QRect& r, std::ostream* os)
     *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
 }
 
+inline void PrintTo(const QSize& s, std::ostream* os)
+{
+    *os << s.width() << "x" << s.height();
+}
+
 namespace WizardWalk {
 
 // What a field shows: the text of line edits and text boxes.
@@ -400,14 +405,21 @@ public:
     {
         for (const auto& [role, words] : {std::pair{"Previous", PreviousWords}, std::pair{"Next", NextWords},
                                           std::pair{"Cancel", CancelWords}})
-            if (QPushButton* b = VisibleButton(wizard_, words))
+            if (QPushButton* b = VisibleButton(wizard_, words)) {
                 Same(role, b);
+                // At the foot of the window: no empty window under them.
+                EXPECT_LE(wizard_.height() - PlaceInWindow(b).bottom(), FootRoom)
+                    << role << " stands high above the window's foot";
+            }
         auto* finish = finish_ ? wizard_.findChild<QPushButton*>(QLatin1String(finish_)) : nullptr;
         if (finish && finish->isVisible() && places_.count("Next")) {
             EXPECT_EQ(PlaceInWindow(finish), places_["Next"])
                 << finish->text().toStdString() << " does not stand where Next stood";
         }
     }
+
+    // The most a window's margin leaves under its buttons.
+    static constexpr int FootRoom = 24;
 
 private:
     void Same(const std::string& role, QPushButton* b)
