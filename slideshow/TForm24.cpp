@@ -47,6 +47,10 @@ constexpr int ChancesColumn = 2;
 constexpr int TimeColumn = 3;
 constexpr int PreviewWidth = 593;
 constexpr int PreviewHeight = 153;
+// The room of a page's picture preview: the pictures that ship show at their
+// own size, a larger one is shown fitted into it, so that no picture chosen
+// makes the page, and with it the window, grow.
+constexpr QSize PicturePreviewRoom(320, 200);
 
 const char* const ChineseSizes[] = {"初号", "小初", "一号", "小一", "二号", "小二", "三号", "小三",
                                     "四号", "小四", "五号", "小五", "六号", "小六", "七号", "八号"};
@@ -167,6 +171,8 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     BitBtn1 = nav(p, "BitBtn1", "浏览...");
     page2->addRow(MakeRow({Edit2, BitBtn1}));
     Image1 = MakeNamed<QLabel>(p, QStringLiteral("Image1"));
+    Image1->setFixedSize(PicturePreviewRoom);
+    Image1->setAlignment(Qt::AlignCenter);
     page2->addRow(Image1);
     BitBtn5 = nav(p, "BitBtn5", "上一步(&P)");
     BitBtn6 = nav(p, "BitBtn6", "下一步(&N)");
@@ -184,6 +190,8 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     BitBtn8 = nav(p, "BitBtn8", "浏览...");
     page3->addRow(Ck1, MakeRow({Edit3, BitBtn8}));
     Image2 = MakeNamed<QLabel>(p, QStringLiteral("Image2"));
+    Image2->setFixedSize(PicturePreviewRoom);
+    Image2->setAlignment(Qt::AlignCenter);
     page3->addRow(Image2);
     BitBtn9 = nav(p, "BitBtn9", "上一步(&P)");
     BitBtn10 = nav(p, "BitBtn10", "下一步(&N)");
@@ -236,6 +244,8 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     BitBtn15 = nav(p, "BitBtn15", "浏览...");
     page5->addRow(MakeRow({Edit4, BitBtn15}));
     Image3 = MakeNamed<QLabel>(p, QStringLiteral("Image3"));
+    Image3->setFixedSize(PicturePreviewRoom);
+    Image3->setAlignment(Qt::AlignCenter);
     page5->addRow(Image3);
     BitBtn16 = nav(p, "BitBtn16", "上一步(&P)");
     BitBtn17 = nav(p, "BitBtn17", "下一步(&N)");
@@ -491,7 +501,14 @@ void TForm24::SetPicture(QLineEdit* edit, QLabel* preview, const QString& file)
 {
     edit->setText(file);
     const Bitmap picture = LoadSpotPicture(file);
-    preview->setPixmap(picture.IsEmpty() ? QPixmap() : QPixmap::fromImage(picture.ToQImage()));
+    if (picture.IsEmpty()) {
+        preview->setPixmap(QPixmap());
+        return;
+    }
+    QImage shown = picture.ToQImage();
+    if (shown.width() > PicturePreviewRoom.width() || shown.height() > PicturePreviewRoom.height())
+        shown = shown.scaled(PicturePreviewRoom, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    preview->setPixmap(QPixmap::fromImage(shown));
 }
 
 void TForm24::ChoosePicture(QLineEdit* edit, QLabel* preview, const QString& start)

@@ -14,6 +14,8 @@
 #include "wizard/WizardPages.h"
 #include "tests/TestSupport.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
+#include "tests/flash/SwfReader.h"
+#include "platform/Folders.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -304,14 +306,44 @@ struct Wizard {
     QAction* Command;         // the main window's menu command
     const char* WizardClass;  // the wizard's form, or the outer one when Reach is given
     QList<MsgResult> Answers;  // to the questions asked before it opens
-    std::function<void(QDialog&)> Prepare;  // what step 1 needs to go on
-    Reach ReachIt;                          // opens it from inside the outer wizard
+    std::function<void(QDialog&)> Prepare = {};  // what step 1 needs to go on
+    Reach ReachIt = {};                          // opens it from inside the outer wizard
     bool EscapeCancels = true;  // whether it has a Cancel button that Escape presses
     const char* AskedBefore = nullptr;  // a dialog before the wizard, accepted as proposed
     const char* Finish = nullptr;  // the button that finishes on the last page
     bool OnePage = false;          // a form of one page: nothing to walk
     const char* Title = nullptr;   // the first page's field the user types a title into, when not its first field
+    // What a finish writes: the field (a line or a spin box) whose value the
+    // output carries, and that value as the output's own reader reads it
+    // from the file written. Null where finishing is left out of the
+    // sequences (a video or an enhanced album takes many seconds to make).
+    const char* Chosen = nullptr;
+    std::function<QString(const QString& output)> ReadBack = {};
+    // The settings the wizard stores whenever it closes, cancelled too.
+    QStringList KeptOnClose = {};
 };
+
+// The line a player stub prints for a package, after its label ("Game: ").
+inline QString StubLine(const char* stub, const QString& package, const QString& label)
+{
+    QByteArray output;
+    if (RunProgram(ProgramFolder() + QLatin1String(stub), {package}, &output) != 0)
+        return QStringLiteral("(the player refused the package: ") + QString::fromUtf8(output) + QLatin1Char(')');
+    for (const QString& line : QString::fromUtf8(output).split(QLatin1Char('\n')))
+        if (line.startsWith(label))
+            return line.mid(label.size());
+    return QStringLiteral("(no line ") + label + QLatin1Char(')');
+}
+
+// The width of a movie, as its header gives it.
+inline QString SwfWidth(const QString& movie)
+{
+    SwfMovie swf;
+    QFile file(movie);
+    if (!file.open(QIODevice::ReadOnly) || !ReadSwf(file.readAll(), swf))
+        return QStringLiteral("(not a movie: ") + swf.Problems.join(QStringLiteral("; ")) + QLatin1Char(')');
+    return QString::number(swf.Width);
+}
 
 // The class of the wizard the user walks (the inner one when reached).
 inline QString WalkedClass(const Wizard& c)
@@ -342,18 +374,33 @@ inline QList<Wizard> EveryWizard(TForm1& w, const QString& song)
         d.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(song);
         d.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("la la\nlo lo"));
     };
+    const auto stub = [](const char* program, const char* label) {
+        return [program, label](const QString& package) {
+            return StubLine(program, package, QString::fromLatin1(label));
+        };
+    };
     return {
-        {"slideshow EXE", w.EXE7, "TForm8", {}, {}, {}, true, nullptr, "BitBtn5"},
+        {"slideshow EXE", w.EXE7, "TForm8", {}, {}, {}, true, nullptr, "BitBtn5", false, nullptr, "Edit12",
+         stub("exe1.exe", "Album: ")},
         {"slideshow screensaver", w.N73, "TForm8", {}, {}, {}, true, nullptr, "BitBtn5"},
         {"slideshow video", w.N78, "TForm8", {}, {}, {}, true, nullptr, "BitBtn9"},
-        {"book", w.EXE8, "TForm17", {}, {}, {}, true, nullptr, "BitBtn5"},
-        {"spot the difference", w.N53, "TForm24", {}, {}, {}, true, nullptr, "BitBtn21"},
-        {"jigsaw", w.N52, "TForm25", {}, {}, {}, true, nullptr, "BitBtn21"},
+        {"book", w.EXE8, "TForm17", {}, {}, {}, true, nullptr, "BitBtn5", false, nullptr, "Edit3",
+         stub("exe2.exe", "Book: ")},
+        {"spot the difference", w.N53, "TForm24", {}, {}, {}, true, nullptr, "BitBtn21", false, nullptr, "Edit1",
+         stub("exe3.exe", "Game: ")},
+        {"jigsaw", w.N52, "TForm25", {}, {}, {}, true, nullptr, "BitBtn21", false, nullptr, "Edit1",
+         stub("exe4.exe", "Game: ")},
         {"pan-and-zoom video", w.N47, "TForm26", {}, {}, {}, true, nullptr, "BitBtn1", true},
-        {"Flash movie", w.Flash6, "TForm43", {}, {}, {}, true, nullptr, "BitBtn55"},
-        {"enhanced EXE", action("EXE4"), "TForm21", {MsgResult::No}, quiet, {}, true, nullptr, "BitBtn55"},
-        {"enhanced screensaver", action("N72"), "TForm21", {}, quiet, {}, true, nullptr, "BitBtn55"},
-        {"enhanced video", action("N77"), "TForm21", {MsgResult::No}, quiet, {}, true, "TForm85", "BitBtn67"},
+        {"Flash movie", w.Flash6, "TForm43", {}, {}, {}, true, nullptr, "BitBtn55", false, nullptr, "SpinEdit1",
+         SwfWidth},
+        // The enhanced wizard stores whether the render window may be covered
+        // whenever it closes.
+        {"enhanced EXE", action("EXE4"), "TForm21", {MsgResult::No}, quiet, {}, true, nullptr, "BitBtn55", false,
+         nullptr, nullptr, {}, {QStringLiteral("ReadBufferChecked"), QStringLiteral("BadDrive")}},
+        {"enhanced screensaver", action("N72"), "TForm21", {}, quiet, {}, true, nullptr, "BitBtn55", false, nullptr,
+         nullptr, {}, {QStringLiteral("ReadBufferChecked"), QStringLiteral("BadDrive")}},
+        {"enhanced video", action("N77"), "TForm21", {MsgResult::No}, quiet, {}, true, "TForm85", "BitBtn67", false,
+         nullptr, nullptr, {}, {QStringLiteral("ReadBufferChecked"), QStringLiteral("BadDrive")}},
         {"embellishment step wizard", action("EXE4"), "TForm21", {MsgResult::No}, quiet, stepWizard, false, nullptr,
          "BitBtn12"},
         {"easy karaoke", action("OK2"), "TForm64", {}, karaoke, {}, false, nullptr, "SaveButton", false, "Edit3"},
@@ -365,6 +412,8 @@ inline QList<Wizard> EveryWizard(TForm1& w, const QString& song)
 // look; then, when given, the wizard the command opened to after, once what
 // look did is done (the step wizard's Ok has reached the enhanced wizard).
 using Look = std::function<void(const Wizard&, QDialog&)>;
+// The messages RunEach answers while the wizard it opened is open.
+inline ScriptedMessages* WizardMessages = nullptr;
 inline void RunEach(const QList<Wizard>& wizards, const Look& look, const Look& after = nullptr)
 {
     for (const Wizard& c : wizards) {
@@ -373,6 +422,7 @@ inline void RunEach(const QList<Wizard>& wizards, const Look& look, const Look& 
         ScriptedMessages messages;
         for (MsgResult answer : c.Answers)
             messages.Queue(answer);
+        WizardMessages = &messages;
         EXPECT_TRUE(OpenWizard(
             c.Command, c.WizardClass,
             [&](QDialog& wizard) {
@@ -386,6 +436,7 @@ inline void RunEach(const QList<Wizard>& wizards, const Look& look, const Look& 
                     after(c, wizard);
             },
             c.AskedBefore));
+        WizardMessages = nullptr;
     }
 }
 
