@@ -195,6 +195,91 @@ TEST_F(WizardPageKeysTest, EnterOnTheLastPageNeverThrowsTheSettingsAway)
         });
 }
 
+// Enter after a click on Next does nothing on every wizard: the keys are in
+// the new page's first field, as when the wizard opened, so a second Enter
+// never skips the page that came (a page with no field has its keys on the
+// button that goes on, where Enter goes on as Next does).
+TEST_F(WizardPageKeysTest, EnterAfterNextNeverSkipsThePageThatCame)
+{
+    RunEach(Wizards(), [](const Wizard& c, QDialog& wizard) {
+        if (c.OnePage)
+            return;
+        ASSERT_TRUE(WaitForWizard(wizard));
+        for (int page = 1; page < 20; ++page) {
+            QPushButton* next = VisibleButton(wizard, NextWords);
+            if (!next)
+                return;
+            SCOPED_TRACE("after Next on page " + std::to_string(page));
+            QTest::mouseClick(next, Qt::LeftButton);
+            Settle();
+            QWidget* keys = QApplication::focusWidget();
+            ASSERT_NE(keys, nullptr);
+            if (qobject_cast<QPushButton*>(keys)) {
+                EXPECT_TRUE(TypableFieldsInSight(wizard).isEmpty())
+                    << "the keys are on " << keys->objectName().toStdString() << " though the page has a field";
+                continue;
+            }
+            const QSet<QWidget*> came = InSight(wizard);
+            OpenedOverWizard over(wizard);
+            const bool lastPage = VisibleButton(wizard, NextWords) == nullptr;
+            QTest::keyClick(KeyTarget(wizard), Qt::Key_Return);
+            Settle();
+            // Only a finishing button the form made its default (the step
+            // wizard's Ok) takes Enter in a field: the wizard is done.
+            if (!wizard.isVisible()) {
+                EXPECT_TRUE(lastPage && wizard.result() == QDialog::Accepted) << "Enter closed the wizard";
+                return;
+            }
+            EXPECT_EQ(InSight(wizard), came) << "Enter in " << keys->objectName().toStdString()
+                                             << " left the page that came";
+            EXPECT_TRUE(over.opened.isEmpty()) << over.opened.join(", ").toStdString();
+        }
+    });
+}
+
+// One Alt+letter on two buttons of a page, one of them a walk button (the
+// Flash wizard's "上移(&U)" and "上一步(&U)", the enhanced wizard's "Effects
+// &Previewer" and "&Previous", the jigsaw's "&Browse..." and "&Build..."):
+// the letter presses the walk button, as it does on every other page.
+TEST_F(WizardPageKeysTest, AnAltLetterTwoButtonsShareGoesBackWhenOneIsPrevious)
+{
+    int shared = 0;
+    RunEach(Wizards(), [&](const Wizard& c, QDialog& wizard) {
+        // The easy karaoke wizard's "&Preview" and "<- &Previous" are its
+        // own matter.
+        if (c.OnePage || std::string(c.Name) == "easy karaoke")
+            return;
+        ASSERT_TRUE(WaitForWizard(wizard));
+        QSet<QWidget*> before;
+        for (int page = 1; page < 20; ++page) {
+            Settle();
+            SCOPED_TRACE("page " + std::to_string(page));
+            QPushButton* previous = VisibleButton(wizard, PreviousWords);
+            const Qt::Key letter = previous ? MnemonicKey(previous->text()) : Qt::Key_unknown;
+            int sharing = 0;
+            for (QPushButton* b : wizard.findChildren<QPushButton*>())
+                sharing += b->isVisible() && b->isEnabled() && MnemonicKey(b->text()) == letter ? 1 : 0;
+            if (previous && sharing > 1) {
+                ++shared;
+                const QSet<QWidget*> here = InSight(wizard);
+                PressAlt(wizard, letter);
+                Settle();
+                EXPECT_EQ(InSight(wizard), before) << "Alt+" << QKeySequence(letter).toString().toStdString()
+                                                   << " did not go back";
+                PressAlt(wizard, MnemonicKey(VisibleButton(wizard, NextWords)->text()));
+                Settle();
+                ASSERT_EQ(InSight(wizard), here);
+            }
+            QPushButton* next = VisibleButton(wizard, NextWords);
+            if (!next)
+                return;
+            before = InSight(wizard);
+            PressAlt(wizard, MnemonicKey(next->text()));
+        }
+    });
+    EXPECT_GE(shared, 2) << "the Flash and enhanced wizards each have such a page";
+}
+
 // Each step of the embellishment step wizard starts at its top: its title
 // stands in one place from the first step to the last, however much room
 // the step's controls take.
