@@ -132,4 +132,79 @@ TEST_F(EnhancedWizardWindow, NextAndTheStepWizardKeepTheNativeWindowAndItsPlace)
     }
 }
 
+// The dialogs that bring up a live preview once they are on the screen,
+// opened from their wizard's page as the user opens them (the Flash
+// wizard's embellishment dialog from its embellishment page, the effects
+// previewer from the enhanced wizard's playback page): each keeps the native
+// window it was first given, so the window manager never places it again.
+TEST_F(EnhancedWizardWindow, PreviewDialogsKeepTheirNativeWindow)
+{
+    struct DialogCase {
+        const char* Name;
+        QAction* Command;
+        QList<MsgResult> Answers;    // to the questions before the wizard opens
+        QString Page;                // the page whose button opens the dialog
+        const char* Button;          // that button
+        const char* Dialog;          // the dialog's object name
+    };
+    const DialogCase cases[] = {
+        {"Flash embellishment dialog", window->Flash6, {}, QStringLiteral("BkPanel9"), "BitBtn58", "Form44"},
+        {"effects previewer", window->findChild<QAction*>(QStringLiteral("EXE13")), {MsgResult::No},
+         QStringLiteral("BkPanel7"), "Button15", "Form50"},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NE(c.Command, nullptr);
+        NativeWindowLog log;
+        ScriptedMessages messages;
+        for (MsgResult answer : c.Answers)
+            messages.Queue(answer);
+        bool walked = false, previewSeen = false;
+        OnNextModalWidget(
+            [&](QWidget* widget) {
+                auto* wizard = qobject_cast<QDialog*>(widget);
+                if (!wizard)
+                    return false;
+                EXPECT_TRUE(QTest::qWaitForWindowActive(wizard, WaitLimitMs));
+                // Next, page by page, up to the page with the dialog's button.
+                QWidget* page = wizard->findChild<QWidget*>(c.Page);
+                for (int step = 0; step < 20 && page && !page->isVisible(); ++step) {
+                    QPushButton* next = nullptr;
+                    for (QPushButton* b : wizard->findChildren<QPushButton*>())
+                        if (b->isVisible() && (b->text().contains(QStringLiteral("Next")) ||
+                                               b->text().contains(QStringLiteral("下一步"))))
+                            next = b;
+                    if (!next)
+                        break;
+                    QTest::mouseClick(next, Qt::LeftButton);
+                }
+                auto* button = wizard->findChild<QPushButton*>(QLatin1String(c.Button));
+                walked = page && page->isVisible() && button && button->isVisible();
+                if (!walked) {
+                    wizard->reject();
+                    return true;
+                }
+                OnNextModalWidget(
+                    [&](QWidget* opened) {
+                        if (opened->objectName() != QLatin1String(c.Dialog))
+                            return false;
+                        EXPECT_TRUE(QTest::qWaitForWindowExposed(opened, WaitLimitMs));
+                        previewSeen = WaitUntil([&] { return PreviewShown(*opened); });
+                        QTest::qWait(100);
+                        static_cast<QDialog*>(opened)->reject();
+                        return true;
+                    },
+                    ModalTries);
+                QTest::mouseClick(button, Qt::LeftButton);
+                wizard->reject();
+                return true;
+            },
+            ModalTries);
+        c.Command->trigger();
+        EXPECT_TRUE(walked) << "the dialog's button was not reached";
+        EXPECT_TRUE(previewSeen) << "no live preview came up in the dialog";
+        EXPECT_EQ(log.MadeFor(QString::fromLatin1(c.Dialog)).size(), 1) << "the dialog's native windows";
+    }
+}
+
 }  // namespace
