@@ -11,6 +11,7 @@
 #include <QShortcutEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace {
