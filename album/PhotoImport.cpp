@@ -405,6 +405,20 @@ TDateTime ParseShootingTimeEdit(const QString& text, TDateTime def)
     return ParseDateTimeLoose(copy, def);
 }
 
+const QStringList& PhotoFilePatterns()
+{
+    static const QStringList patterns{QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
+                                      QStringLiteral("*.bmp"), QStringLiteral("*.gif"),  QStringLiteral("*.tif"),
+                                      QStringLiteral("*.tiff"), QStringLiteral("*.webp"), QStringLiteral("*.qzl")};
+    return patterns;
+}
+
+QString PhotoFileFilter()
+{
+    return QStringLiteral("Pictures (") + PhotoFilePatterns().join(QLatin1Char(' ')) +
+           QStringLiteral(");;All files (*)");
+}
+
 QString PhotoImportFailureText(const QString& fileName, const QString& reason)
 {
     if (reason.contains(fileName) || reason.contains(QDir::toNativeSeparators(fileName)))

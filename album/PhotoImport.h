@@ -28,6 +28,13 @@ TDateTime ParseDateTimeLoose(const QString& text, TDateTime def);
 // "月", "日" as separators through ParseDateTimeLoose.
 TDateTime ParseShootingTimeEdit(const QString& text, TDateTime def);
 
+// The kinds of file the Add command reads, as name patterns ("*.jpg"): the
+// picture formats, each read by its content, and layered documents, which are
+// flattened into a photo.
+const QStringList& PhotoFilePatterns();
+// The Add command's dialog filter: the pictures it reads, then every file.
+QString PhotoFileFilter();
+
 // The outcome of one import; ErrorText says why a file was refused: it is no
 // picture the program reads, it has fewer than 500 bytes, or the reader's own
 // reason.

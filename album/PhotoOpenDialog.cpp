@@ -2,6 +2,7 @@
 
 #include "album/PhotoPreview.h"
 #include "platform/DialogFilter.h"
+#include "platform/WizardControls.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -78,5 +79,5 @@ QStringList TPhotoOpenDialog::getOpenFileNames(QWidget* owner, const QString& ca
                                                const QString& filter)
 {
     TPhotoOpenDialog dialog(owner, caption, directory, filter);
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    return dialog.exec() == QDialog::Accepted ? ChosenFiles(dialog) : QStringList();
 }

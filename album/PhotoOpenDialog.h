@@ -20,7 +20,9 @@ public:
     // The file the preview follows (the one last made current in the list).
     QString CurrentFile() const { return currentFile_; }
 
-    // The Add command's dialog: several existing files at once. Empty when cancelled.
+    // The Add command's dialog: several files at once, names typed among
+    // them included whatever their kind (ChosenFiles), for the Add command
+    // to take or to refuse by name. Empty when cancelled.
     static QStringList getOpenFileNames(QWidget* owner, const QString& caption, const QString& directory,
                                         const QString& filter);
 

@@ -37,8 +37,6 @@
 
 namespace {
 const QString kAlbumFilter = QStringLiteral("Album documents (*.qzalbum)");
-const QString kPictureFilter = QStringLiteral(
-    "Pictures (*.jpg *.jpeg *.png *.bmp *.gif *.tif *.tiff *.webp);;All files (*)");
 constexpr int kThumbnailSizes[] = {64, 100, 128, 160, 180, 200, 256};
 } // namespace
 
@@ -449,12 +447,13 @@ void TForm1::AddCommand()
         startFolder = QFileInfo(last).absolutePath();
     const QStringList files = TPhotoOpenDialog::getOpenFileNames(
         this, QStringLiteral("Hold down the Ctrl or Shift key to select multiple files at once"), startFolder,
-        kPictureFilter);
+        PhotoFileFilter());
     if (files.isEmpty())
         return;
-    AddFiles(files, true);
+    // Only a photo added changes the album; refused files leave it as it was.
+    if (AddFiles(files, true))
+        AlbumModified = true;
     WriteRegString(QStringLiteral("History"), QStringLiteral("AddPicture"), files.first());
-    AlbumModified = true;
     CheckPhotoSize();
 }
 
@@ -464,8 +463,8 @@ void TForm1::FinishDropped(const QStringList& files)
     for (const QString& f : files)
         if (QFileInfo(f.trimmed()).isFile())
             existing << f.trimmed();
-    AddFiles(existing, false);
-    AlbumModified = true;
+    if (AddFiles(existing, false))
+        AlbumModified = true;
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

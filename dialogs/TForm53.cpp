@@ -190,7 +190,6 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     Panel1->layout()->addWidget(ListView1);
     Panel1->layout()->addWidget(Label47);
     Panel1->layout()->addWidget(StaticText7);
-    static_cast<QVBoxLayout*>(Panel1->layout())->addLayout(MakeRow({BitBtn13, Button6, BitBtn1}));
 
     // Step 2
     Panel3 = StepPanel(this, QStringLiteral("Panel3"), QStringLiteral("Step 2: Set appear and disappear time"));
@@ -213,7 +212,6 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
         form->addRow(QStringLiteral("Repeated occurrences:"), SpinEdit3);
         form->addRow(QString(), CheckBox9);
         static_cast<QVBoxLayout*>(Panel3->layout())->addLayout(form);
-        static_cast<QVBoxLayout*>(Panel3->layout())->addLayout(MakeRow({BitBtn3, BitBtn2}));
     }
 
     // Step 3
@@ -253,7 +251,6 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
         form->addRow(QString(), CheckBox7);
         form->addRow(QString(), MakeRow({CheckBox8, SpinEdit18, new QLabel(QStringLiteral("%"), Panel4)}));
         static_cast<QVBoxLayout*>(Panel4->layout())->addLayout(form);
-        static_cast<QVBoxLayout*>(Panel4->layout())->addLayout(MakeRow({BitBtn4, BitBtn5}));
     }
 
     // Step 4
@@ -289,7 +286,6 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
         form->addRow(QString(), MakeRow({Button2, Button3, Button4, Button5}));
         form->addRow(QString(), CheckBox6);
         static_cast<QVBoxLayout*>(Panel5->layout())->addLayout(form);
-        static_cast<QVBoxLayout*>(Panel5->layout())->addLayout(MakeRow({BitBtn7, BitBtn8}));
     }
 
     // Step 5
@@ -321,7 +317,6 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
         form->addRow(QStringLiteral("Before appear angle:"), MakeRow({SpinEdit11, SpinEdit12, SpinEdit13}));
         form->addRow(QStringLiteral("Disappears angle:"), MakeRow({SpinEdit14, SpinEdit15, SpinEdit16}));
         static_cast<QVBoxLayout*>(Panel6->layout())->addLayout(form);
-        static_cast<QVBoxLayout*>(Panel6->layout())->addLayout(MakeRow({BitBtn9, BitBtn10}));
     }
 
     // Step 6
@@ -340,7 +335,6 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
         form->addRow(QString(), CheckBox3);
         form->addRow(QString(), CheckBox4);
         static_cast<QVBoxLayout*>(Panel8->layout())->addLayout(form);
-        static_cast<QVBoxLayout*>(Panel8->layout())->addLayout(MakeRow({BitBtn11, BitBtn12}));
     }
 
     // The preview beside the steps.
@@ -352,8 +346,11 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     Panel7 = new QWidget(ScrollBox1);
     Panel7->setObjectName(QStringLiteral("Panel7"));
     auto* steps = new QVBoxLayout;
-    for (QWidget* panel : {Panel1, Panel3, Panel4, Panel5, Panel6, Panel8})
-        steps->addWidget(panel);
+    for (QWidget* panel : {Panel1, Panel3, Panel4, Panel5, Panel6, Panel8}) {
+        // Each step's title and controls stand from its top.
+        static_cast<QVBoxLayout*>(panel->layout())->addStretch();
+        steps->addWidget(panel, 1);
+    }
     auto* right = new QVBoxLayout;
     right->addWidget(Panel2);
     right->addWidget(ScrollBox1);
@@ -361,6 +358,12 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     auto* row = new QHBoxLayout(this);
     row->addLayout(steps, 1);
     row->addLayout(right);
+    WizardButtonRow(Panel1, {{}, {BitBtn1}, {}, {BitBtn13, Button6}});
+    WizardButtonRow(Panel3, {{BitBtn3}, {BitBtn2}, {}, {}});
+    WizardButtonRow(Panel4, {{BitBtn4}, {BitBtn5}, {}, {}});
+    WizardButtonRow(Panel5, {{BitBtn7}, {BitBtn8}, {}, {}});
+    WizardButtonRow(Panel6, {{BitBtn9}, {BitBtn10}, {}, {}});
+    WizardButtonRow(Panel8, {{BitBtn11}, {BitBtn12}, {}, {}});
     // The lists of effects and modes have long entries: their boxes show a
     // short part, the open list all of it, so that the steps' room stays
     // small.

@@ -204,32 +204,23 @@ QWidget* TForm43::NewPanel(const QString& heading)
     return panel;
 }
 
-QWidget* TForm43::NavRow(QWidget* page, QPushButton*& back, QPushButton*& next, bool loadButton)
+QWidget* TForm43::NavRow(QWidget* page, QPushButton* back, QPushButton* next, bool loadButton,
+                         const QList<QWidget*>& left)
 {
-    auto* row = new QWidget(page);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
+    QList<QWidget*> leftOfRow;
     if (loadButton) {
-        QPushButton* load = Button(row, "BitBtn5", "调入模板(&L)...");
+        QPushButton* load = Button(page, "BitBtn5", "调入模板(&L)...");
         LoadButtons.push_back(load);
         connect(load, &QPushButton::clicked, this, &TForm43::BitBtn5Click);
-        h->addWidget(load);
+        leftOfRow << load;
     }
-    h->addStretch(1);
-    back = back ? back : nullptr;
-    if (back) {
-        back->setParent(row);
-        h->addWidget(back);
-    }
-    if (next) {
-        next->setParent(row);
-        h->addWidget(next);
-    }
-    QPushButton* cancel = Button(row, "BitBtnCancel", "取消(&C)");
+    leftOfRow << left;
+    // The page's controls stand from its top; what is left of the room
+    // stays under them.
+    static_cast<QVBoxLayout*>(page->layout())->addStretch();
+    QPushButton* cancel = Button(page, "BitBtnCancel", "取消(&C)");
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    h->addWidget(cancel);
-    page->layout()->addWidget(row);
-    return row;
+    return WizardButtonRow(page, {{back}, {next}, {cancel}, leftOfRow});
 }
 
 TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(owner)
@@ -296,9 +287,13 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         l->addWidget(new QLabel(QStringLiteral("相片显示区域边长所占整个相册播放窗口边长的比例："), BkPanel1));
         l->addWidget(SpinEdit3);
         PaintBox1 = Named(new TPhotoAreaBox(BkPanel1), "PaintBox1");
-        l->addWidget(PaintBox1);
-        // The sketch follows the percentage as it is typed.
+        static_cast<QVBoxLayout*>(l)->addWidget(PaintBox1, 0, Qt::AlignHCenter);
+        // The sketch follows the percentage as it is typed, and has the
+        // movie's shape.
         connect(SpinEdit3, &QSpinBox::valueChanged, PaintBox1, &TPhotoAreaBox::SetPercent);
+        for (QSpinBox* side : {SpinEdit1, SpinEdit2})
+            connect(side, &QSpinBox::valueChanged, PaintBox1,
+                    [this] { PaintBox1->SetMovieSize(SpinEdit1->value(), SpinEdit2->value()); });
         NavRow(BkPanel1, none, BitBtn7, true);
     }
     // Page 2: loading animation.
@@ -535,9 +530,10 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         BitBtn55 = Button(BkPanel13, "BitBtn55", "生成&Flash...");
         Label55 = Named(new QLabel(QStringLiteral("状态"), BkPanel13), "Label55");
         Pb1 = Named(new QProgressBar(BkPanel13), "Pb1");
-        for (QWidget* w : std::initializer_list<QWidget*>{StaticText2, CheckBox15, BitBtn53, BitBtn55, Label55, Pb1})
+        for (QWidget* w : std::initializer_list<QWidget*>{StaticText2, CheckBox15, Label55, Pb1})
             l->addWidget(w);
-        NavRow(BkPanel13, BitBtn54, none, false);
+        // 生成Flash stands where Next stood on the pages before.
+        NavRow(BkPanel13, BitBtn54, BitBtn55, false, {BitBtn53});
     }
 
     for (TColorBox* box : {CorBox1, CorBox2, CorBox3, CorBox4, CorBox5, CorBox6, ColorBox2, ColorBox3})

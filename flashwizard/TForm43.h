@@ -274,7 +274,10 @@ private:
     // The chosen picture of the shared picture dialog, starting in folder of
     // the program folder; "" when cancelled.
     QString BrowsePicture(const char* folder);
-    QWidget* NavRow(QWidget* page, QPushButton*& back, QPushButton*& next, bool loadButton);
+    // The page's walk buttons under it, its Cancel made here; left: what
+    // stands at the row's left besides the template button.
+    QWidget* NavRow(QWidget* page, QPushButton* back, QPushButton* next, bool loadButton,
+                    const QList<QWidget*>& left = {});
     void Connect();
     void RefreshLv2();
     void RefreshLV1();

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 
 void DrawPhotoAreaSketch(QImage& image, int percent)
@@ -31,7 +32,15 @@ void DrawPhotoAreaSketch(QImage& image, int percent)
 
 TPhotoAreaBox::TPhotoAreaBox(QWidget* parent) : QWidget(parent)
 {
-    setMinimumSize(160, 120);
+    SetMovieSize(SketchRoom.width(), SketchRoom.height());
+}
+
+void TPhotoAreaBox::SetMovieSize(int width, int height)
+{
+    const QSize movie = QSize(std::max(width, 1), std::max(height, 1)).scaled(SketchRoom, Qt::KeepAspectRatio);
+    // A very thin movie still shows its label's line.
+    setFixedSize(movie.expandedTo(QSize(16, 16)));
+    update();
 }
 
 void TPhotoAreaBox::SetPercent(int percent)

@@ -15,6 +15,10 @@ public:
     // Percent of each side, 10 to 100; repaints.
     void SetPercent(int percent);
     int Percent() const { return percent_; }
+    // The movie's width and height: the sketch has the movie's shape, at
+    // most SketchRoom large, whatever room its page has.
+    void SetMovieSize(int width, int height);
+    static constexpr QSize SketchRoom{240, 180};
 
 protected:
     void paintEvent(QPaintEvent* event) override;

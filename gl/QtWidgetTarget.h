@@ -37,7 +37,10 @@ public:
     // it as its native window is made; the first GL widget to come later
     // makes the native window anew, and the window manager places it again.
     // A hidden GL widget kept in the window avoids that. Does nothing where
-    // no context can be made, as no target will come there.
+    // no context can be made, as no target will come there. Every window
+    // that shows a live preview calls it as it is made: the wizards' and
+    // their dialogs' page previews through TWizardPreview, the step wizard,
+    // the effects previewer and the scene preview themselves.
     static void PrepareWindow(QWidget* window);
 
     // True once the widget has been shown and its context made; the context of

@@ -479,10 +479,11 @@ void TForm64::PreviousClick()
         SpeedHints->setVisible(Music->StreamMode());
         PB->update();
         Timer1->start();
-        StepShown();
         // All timing is discarded.
         Timing.Restart();
         UpdateKLOKBmp();
+        // The lyrics drawn again held the buttons: the keys are placed after.
+        StepShown();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -184,6 +185,18 @@ void AcceptTypedCharacters(QWidget* edit, std::function<bool(QChar)> accepted)
 bool DecimalNumberCharacter(QChar c)
 {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+}
+
+void KeepOneLineHeight(QLabel* label)
+{
+    const QString text = label->text();
+    int height = 0;
+    for (const QString& sample : {QStringLiteral("Ready"), QStringLiteral("就绪")}) {
+        label->setText(sample);
+        height = std::max(height, label->sizeHint().height());
+    }
+    label->setText(text);
+    label->setMinimumHeight(height);
 }
 
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets)

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QHBoxLayout;
+class QLabel;
 class QListWidget;
 class QSize;
 class QPushButton;
@@ -48,6 +49,11 @@ QLineEdit* MakeDecimalEdit(QWidget* parent, const QString& name, const QString& 
 void AcceptTypedCharacters(QWidget* edit, std::function<bool(QChar)> accepted);
 // The characters of a decimal number as typed: the digits "0" to "9" and ".".
 bool DecimalNumberCharacter(QChar c);
+// A status line whose work writes texts of either script into it ("Ready",
+// "就绪") keeps the height of the taller from the start: a page's room is
+// counted before the work runs, and a line grown by a pixel would grow the
+// wizard's window with it.
+void KeepOneLineHeight(QLabel* label);
 // The widgets side by side, for a form row.
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets);
 

@@ -494,10 +494,13 @@ QStringList ChooseOpenFilesDialog(QWidget* owner, const QString& filter, const Q
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    // The toolkit answers with the files its list selected, and its list
-    // shows only the kinds the filter names: a file of another kind typed
-    // among others would vanish without a word. Typed names come back as
-    // typed, in their order, for the caller to take or to refuse by name.
+    QStringList files = ChosenFiles(dialog);
+    files.removeIf([](const QString& file) { return !QFileInfo(file).isFile(); });
+    return files;
+}
+
+QStringList ChosenFiles(const QFileDialog& dialog)
+{
     const QStringList selected = dialog.selectedFiles();
     const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     const QString typed = edit ? edit->text() : QString();
@@ -510,7 +513,7 @@ QStringList ChooseOpenFilesDialog(QWidget* owner, const QString& filter, const Q
         if (name.isEmpty())
             continue;
         const QString file = QDir::cleanPath(dialog.directory().absoluteFilePath(name));
-        if (QFileInfo(file).isFile() && !files.contains(file))
+        if (!files.contains(file))
             files << file;
     }
     for (const QString& file : selected)

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -154,6 +155,13 @@ QString ChooseOpenFileDialog(QWidget* owner, const QString& filter, const QStrin
 // their kind, followed by the other files chosen in its list.
 QStringList ChooseOpenFilesDialog(QWidget* owner, const QString& filter, const QString& current = QString(),
                                   const QString& title = QString());
+// What an accepted open dialog of several files chose. The toolkit answers
+// with the files its list selected, and its list shows only the kinds the
+// filter names: a name typed among others of a kind the list does not show,
+// or of no file at all, would vanish without a word. Names typed in double
+// quotes come back as typed (made whole paths in the dialog's folder), in
+// their order, followed by the other files selected in the list, each once.
+QStringList ChosenFiles(const QFileDialog& dialog);
 // The folder chooser, titled title, opening on current when given. The open
 // dialogs and the folder chooser given no place of their own open where the
 // last file dialog was, or where a save was just written; never in the

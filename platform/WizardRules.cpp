@@ -1,14 +1,163 @@
 #include "platform/WizardRules.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
+
 namespace {
+
+// The rows of walk buttons (WizardButtonRow), one a page or one under all
+// pages. Each slot is a holder of fixed width; AlignRows gives every holder
+// of a slot the width of that slot's widest button on any row of the window.
+constexpr int SlotCount = 3;  // Previous, goes on, Cancel
+
+class ButtonRow;
+void AlignRows(QWidget* window);
+
+// A slot's holder: a button's caption that changes (a mode renames the
+// finishing button) asks its holder for room, and every row follows.
+class SlotHolder : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool done = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            AlignRows(window());
+        return done;
+    }
+};
+
+class ButtonRow : public QWidget {
+public:
+    ButtonRow(QWidget* parent, QWidget* page, const WizardButtons& buttons) : QWidget(parent), page_(page)
+    {
+        setObjectName(QStringLiteral("WizardButtonRow"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* left : buttons.Left)
+            if (left)
+                row->addWidget(left);
+        row->addStretch(1);
+        const QList<QPushButton*>* lists[SlotCount] = {&buttons.Previous, &buttons.GoesOn, &buttons.Cancel};
+        for (int slot = 0; slot < SlotCount; ++slot) {
+            auto* holder = new SlotHolder(this);
+            holder->setObjectName(QStringLiteral("WizardButtonSlot%1").arg(slot));
+            auto* inside = new QHBoxLayout(holder);
+            inside->setContentsMargins(0, 0, 0, 0);
+            for (QPushButton* button : *lists[slot])
+                if (button) {
+                    inside->addWidget(button);
+                    buttons_[slot] << button;
+                }
+            holders_[slot] = holder;
+            row->addWidget(holder);
+        }
+        if (page_ && page_ != window()) {
+            page_->installEventFilter(this);
+            setVisible(!page_->isHidden());
+        }
+    }
+    // The widest button of a slot, hidden or not.
+    int SlotWidth(int slot) const
+    {
+        int width = 0;
+        for (const QPointer<QPushButton>& button : buttons_[slot])
+            if (button)
+                width = std::max(width, button->sizeHint().width());
+        return width;
+    }
+    int NaturalHeight() const { return layout()->sizeHint().height(); }
+    void Fit(const std::array<int, SlotCount>& widths, int height)
+    {
+        for (int slot = 0; slot < SlotCount; ++slot) {
+            holders_[slot]->setVisible(widths[slot] > 0);
+            if (widths[slot] > 0)
+                holders_[slot]->setFixedWidth(widths[slot]);
+        }
+        setMinimumHeight(height);
+    }
+    // The walk button in sight answering Alt with key, if any.
+    QPushButton* WalkButtonFor(const QKeySequence& key) const
+    {
+        for (const auto& slot : buttons_)
+            for (const QPointer<QPushButton>& button : slot)
+                if (button && button->isVisible() && button->isEnabled() &&
+                    QKeySequence::mnemonic(button->text()) == key)
+                    return button;
+        return nullptr;
+    }
+
+protected:
+    // The row shows and hides with its page.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == page_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+            setVisible(event->type() == QEvent::ShowToParent);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> page_;
+    std::array<QWidget*, SlotCount> holders_{};
+    std::array<QList<QPointer<QPushButton>>, SlotCount> buttons_;
+};
+
+QList<ButtonRow*> RowsOf(const QWidget* window)
+{
+    QList<ButtonRow*> rows;
+    if (!window)
+        return rows;
+    for (QWidget* w : window->findChildren<QWidget*>(QStringLiteral("WizardButtonRow")))
+        if (auto* row = dynamic_cast<ButtonRow*>(w); row && row->window() == window)
+            rows << row;
+    return rows;
+}
+
+void AlignRows(QWidget* window)
+{
+    static bool aligning = false;
+    if (aligning)
+        return;
+    aligning = true;
+    const QList<ButtonRow*> rows = RowsOf(window);
+    std::array<int, SlotCount> widths{};
+    int height = 0;
+    for (const ButtonRow* row : rows) {
+        for (int slot = 0; slot < SlotCount; ++slot)
+            widths[slot] = std::max(widths[slot], row->SlotWidth(slot));
+        height = std::max(height, row->NaturalHeight());
+    }
+    for (ButtonRow* row : rows)
+        row->Fit(widths, height);
+    aligning = false;
+}
+
+// The box layout, inside layout, that holds w; index is w's place in it.
+QBoxLayout* HoldingLayout(QLayout* layout, const QWidget* w, int& index)
+{
+    if (!layout)
+        return nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && (index = box->indexOf(w)) >= 0)
+        return box;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout* inner = layout->itemAt(i)->layout())
+            if (QBoxLayout* found = HoldingLayout(inner, w, index))
+                return found;
+    return nullptr;
+}
 
 // In sight, or in sight once its window is shown.
 bool InSight(const QWidget* w)
@@ -82,6 +231,21 @@ protected:
                 refit_.start();
             return false;
         }
+        // One Alt+letter on two buttons in sight: the toolkit moves the keys
+        // between them and presses neither; a walk button among them is
+        // pressed, as on every other page.
+        if (event->type() == QEvent::Shortcut && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == window_) {
+            const auto* shortcut = static_cast<const QShortcutEvent*>(event);
+            if (!shortcut->isAmbiguous())
+                return false;
+            for (const ButtonRow* row : RowsOf(window_))
+                if (QPushButton* walk = row->isVisible() ? row->WalkButtonFor(shortcut->key()) : nullptr) {
+                    walk->animateClick();
+                    return true;
+                }
+            return false;
+        }
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
         const auto* key = static_cast<const QKeyEvent*>(event);
@@ -115,6 +279,7 @@ private:
         for (QWidget* page : std::as_const(pages_))
             if (page && page->minimumSize() != room.expandedTo(page->minimumSize()))
                 page->setMinimumSize(room.expandedTo(page->minimumSize()));
+        AlignRows(window_);
     }
 
     QWidget* window_;
@@ -182,11 +347,31 @@ void WizardPageShown(const QList<QWidget*>& pages, QWidget* shown, QPushButton* 
     // toolkit would give them to the first control that takes them, a browse
     // button as often as not.
     QWidget* focus = window->focusWidget();
-    // Keys the user put on a control in sight stay there: a field of the
-    // page, or the Next or Previous button just pressed.
-    if (window->isVisible() && focus && focus->isVisible() && !frame->HandedTo(focus))
+    // Keys the user put on a control of this page stay there. On the Next
+    // just pressed they would make a second Enter skip the page that came.
+    if (window->isVisible() && focus && focus->isVisible() && shown->isAncestorOf(focus) && !frame->HandedTo(focus))
         return;
     PutKeysOnPage(shown, goesOn);
+}
+
+QWidget* WizardButtonRow(QWidget* page, const WizardButtons& buttons)
+{
+    if (!page)
+        return nullptr;
+    QWidget* holder = page->isWindow() ? page : page->parentWidget();
+    auto* row = new ButtonRow(holder, page, buttons);
+    int index = -1;
+    if (page->isWindow()) {
+        if (auto* box = qobject_cast<QBoxLayout*>(page->layout()))
+            box->addWidget(row);
+    } else if (QBoxLayout* box = HoldingLayout(holder ? holder->layout() : nullptr, page, index)) {
+        box->insertWidget(index + 1, row);
+    }
+    Q_ASSERT_X(row->parentWidget() && row->parentWidget()->layout() &&
+                   HoldingLayout(row->parentWidget()->layout(), row, index),
+               "WizardButtonRow", "the page stands in no box layout of its window");
+    AlignRows(row->window());
+    return row;
 }
 
 namespace {

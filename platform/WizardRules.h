@@ -8,6 +8,30 @@ class QDialog;
 class QPushButton;
 class QWidget;
 
+// The buttons that walk a wizard: back (Previous), on (Next, or on the last
+// page the one that finishes) and Cancel; a slot a page has no button for
+// stays empty. A slot may hold several buttons the wizard shows one at a time
+// in one place (Next, Complete and Generate video). Left: what stands on the
+// row's left, away from the three (a template button, a status line, Stop).
+struct WizardButtons {
+    QList<QPushButton*> Previous;
+    QList<QPushButton*> GoesOn;
+    QList<QPushButton*> Cancel;
+    QList<QWidget*> Left;
+};
+
+// Lays a wizard's buttons out on one row. With page a page of the wizard, the
+// row stands right under it, in the layout that holds it, and is shown while
+// the page is; with page the wizard's window, it is the one row the wizard
+// keeps under all its pages, at the foot of the window's layout. Every slot
+// stands at the same place on every row of the window: as wide as its widest
+// button on any row, its room kept on a row without one, the rows as high as
+// the highest; so Previous, Next and Cancel stay under the pointer from the
+// first page to the last. An Alt+letter that one of these buttons in sight
+// shares with another button of the page presses it: the walk keys work alike
+// on every page (the other button is reached with Tab or the mouse).
+QWidget* WizardButtonRow(QWidget* page, const WizardButtons& buttons);
+
 // A wizard has just shown page `shown`, one of `pages` (every page the wizard
 // shows in that one place, one at a time); goesOn is the button that goes on
 // from it (Next, or the one that finishes on the last page; null when nothing
@@ -22,20 +46,21 @@ class QWidget;
 // Alt+letters. An Alt+letter that no button in sight takes (its button hidden
 // on this page, or disabled) does nothing: it types no letter into a field.
 //
-// The keys. Keys on a control in sight that the user put there stay (the Next
-// button pressed, a field of the page). Keys on a control out of sight (on
-// the page just hidden), or handed on by the toolkit to the next control in
-// the tab order because the one holding them was hidden (Cancel, after Next
-// went on the last page), or given by the toolkit to a page's first button
-// when the window opens, move to the page's first field, or, on a page
-// without fields, to goesOn.
+// The keys. Keys the user put on a control of the page shown stay there (a
+// field being typed in when the page's controls change). Anywhere else (on
+// the Next or Previous just pressed, on the page just hidden, handed on by
+// the toolkit to the next control in the tab order, or given by the toolkit
+// to a page's first button when the window opens) they move to the page's
+// first field, or, on a page without fields, to goesOn. So on every wizard a
+// new page starts with the keys in its first field, as when it opened.
 //
 // Enter. With the keys on goesOn, Enter presses it; on any other button (a
 // browse button, Previous, Cancel) it does nothing, and no button is the
 // window's default, so Enter typed into a field (a title, a row being
 // edited) presses none; only a goesOn the form itself made its default stays
 // the default on its page. So Enter goes on or finishes, or does nothing; it
-// never opens a chooser and never cancels.
+// never opens a chooser and never cancels, and Enter after Next does nothing
+// on every wizard: a second Enter never skips the page that just came.
 void WizardPageShown(const QList<QWidget*>& pages, QWidget* shown, QPushButton* goesOn);
 
 // A wizard without a Cancel button: Escape does nothing in it. The toolkit

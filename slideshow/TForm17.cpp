@@ -82,7 +82,7 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     layout->addWidget(Panel1);
     auto page = [&](const QString& name) {
         auto* panel = MakeNamed<QWidget>(this, name);
-        layout->addWidget(panel);
+        layout->addWidget(panel, 1);
         return new QFormLayout(panel);
     };
 
@@ -224,14 +224,11 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     PB->hide();
     p5->addRow(PB);
 
-    auto* nav = new QHBoxLayout;
     BitBtn8 = MakeButton(this, QStringLiteral("BitBtn8"), QStringLiteral("&Previous"));
     BitBtn6 = MakeButton(this, QStringLiteral("BitBtn6"), QStringLiteral("&Next"));
     BitBtn5 = MakeButton(this, QStringLiteral("BitBtn5"), QStringLiteral("Complete"));
     BitBtn9 = MakeButton(this, QStringLiteral("BitBtn9"), QStringLiteral("&Cancel"));
-    for (QPushButton* b : {BitBtn8, BitBtn6, BitBtn5, BitBtn9})
-        nav->addWidget(b);
-    layout->addLayout(nav);
+    WizardButtonRow(this, {{BitBtn8}, {BitBtn6, BitBtn5}, {BitBtn9}, {}});
 
     connect(BitBtn6, &QPushButton::clicked, this, &TForm17::BitBtn6Click);
     connect(BitBtn8, &QPushButton::clicked, this, &TForm17::BitBtn8Click);

@@ -47,6 +47,10 @@ constexpr int ChancesColumn = 2;
 constexpr int TimeColumn = 3;
 constexpr int PreviewWidth = 593;
 constexpr int PreviewHeight = 153;
+// The room of a page's picture preview: the pictures that ship show at their
+// own size, a larger one is shown fitted into it, so that no picture chosen
+// makes the page, and with it the window, grow.
+constexpr QSize PicturePreviewRoom(320, 200);
 
 const char* const ChineseSizes[] = {"初号", "小初", "一号", "小一", "二号", "小二", "三号", "小三",
                                     "四号", "小四", "五号", "小五", "六号", "小六", "七号", "八号"};
@@ -113,7 +117,7 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     auto* layout = new QVBoxLayout(this);
     for (size_t i = 0; i < Panels.size(); ++i) {
         Panels[i] = MakeNamed<QWidget>(this, QStringLiteral("Panel%1").arg(i + 1));
-        layout->addWidget(Panels[i]);
+        layout->addWidget(Panels[i], 1);
     }
     auto nav = [](QWidget* panel, const char* name, const char* caption) {
         return MakeButton(panel, QString::fromLatin1(name), QString::fromUtf8(caption));
@@ -157,7 +161,6 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
         link->setFlat(true);
     page1->addRow(MakeRow({Label13, Label14, Label15}));
     BitBtn3 = nav(p, "BitBtn3", "下一步(&N)");
-    page1->addRow(BitBtn3);
 
     // Page 2: the start picture.
     p = Panels[1];
@@ -168,10 +171,11 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     BitBtn1 = nav(p, "BitBtn1", "浏览...");
     page2->addRow(MakeRow({Edit2, BitBtn1}));
     Image1 = MakeNamed<QLabel>(p, QStringLiteral("Image1"));
+    Image1->setFixedSize(PicturePreviewRoom);
+    Image1->setAlignment(Qt::AlignCenter);
     page2->addRow(Image1);
     BitBtn5 = nav(p, "BitBtn5", "上一步(&P)");
     BitBtn6 = nav(p, "BitBtn6", "下一步(&N)");
-    page2->addRow(MakeRow({BitBtn5, BitBtn6}));
 
     // Page 3: the background.
     p = Panels[2];
@@ -186,10 +190,11 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     BitBtn8 = nav(p, "BitBtn8", "浏览...");
     page3->addRow(Ck1, MakeRow({Edit3, BitBtn8}));
     Image2 = MakeNamed<QLabel>(p, QStringLiteral("Image2"));
+    Image2->setFixedSize(PicturePreviewRoom);
+    Image2->setAlignment(Qt::AlignCenter);
     page3->addRow(Image2);
     BitBtn9 = nav(p, "BitBtn9", "上一步(&P)");
     BitBtn10 = nav(p, "BitBtn10", "下一步(&N)");
-    page3->addRow(MakeRow({BitBtn9, BitBtn10}));
 
     // Page 4: the levels.
     p = Panels[3];
@@ -229,7 +234,6 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     page4->addRow(QString::fromUtf8("差别选择颜色:"), CorBox4);
     BitBtn12 = nav(p, "BitBtn12", "上一步(&P)");
     BitBtn13 = nav(p, "BitBtn13", "下一步(&N)");
-    page4->addRow(MakeRow({BitBtn12, BitBtn13}));
 
     // Page 5: the end picture.
     p = Panels[4];
@@ -240,10 +244,11 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     BitBtn15 = nav(p, "BitBtn15", "浏览...");
     page5->addRow(MakeRow({Edit4, BitBtn15}));
     Image3 = MakeNamed<QLabel>(p, QStringLiteral("Image3"));
+    Image3->setFixedSize(PicturePreviewRoom);
+    Image3->setAlignment(Qt::AlignCenter);
     page5->addRow(Image3);
     BitBtn16 = nav(p, "BitBtn16", "上一步(&P)");
     BitBtn17 = nav(p, "BitBtn17", "下一步(&N)");
-    page5->addRow(MakeRow({BitBtn16, BitBtn17}));
 
     // Page 6: window and icon.
     p = Panels[5];
@@ -269,7 +274,14 @@ TForm24::TForm24(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     page6->addRow(Pb);
     BitBtn20 = nav(p, "BitBtn20", "上一步(&P)");
     BitBtn21 = nav(p, "BitBtn21", "生成游戏(&M)...");
-    page6->addRow(MakeRow({BitBtn20, BitBtn21}));
+
+    // The walk buttons stand under the pages, in one place on every page.
+    WizardButtonRow(Panels[0], {{}, {BitBtn3}, {}, {}});
+    WizardButtonRow(Panels[1], {{BitBtn5}, {BitBtn6}, {}, {}});
+    WizardButtonRow(Panels[2], {{BitBtn9}, {BitBtn10}, {}, {}});
+    WizardButtonRow(Panels[3], {{BitBtn12}, {BitBtn13}, {}, {}});
+    WizardButtonRow(Panels[4], {{BitBtn16}, {BitBtn17}, {}, {}});
+    WizardButtonRow(Panels[5], {{BitBtn20}, {BitBtn21}, {}, {}});
 
     // The text effects: ours, then the image editor's, then any other file.
     Cb3->addItem(QString::fromUtf8(NoEffectText));
@@ -489,7 +501,14 @@ void TForm24::SetPicture(QLineEdit* edit, QLabel* preview, const QString& file)
 {
     edit->setText(file);
     const Bitmap picture = LoadSpotPicture(file);
-    preview->setPixmap(picture.IsEmpty() ? QPixmap() : QPixmap::fromImage(picture.ToQImage()));
+    if (picture.IsEmpty()) {
+        preview->setPixmap(QPixmap());
+        return;
+    }
+    QImage shown = picture.ToQImage();
+    if (shown.width() > PicturePreviewRoom.width() || shown.height() > PicturePreviewRoom.height())
+        shown = shown.scaled(PicturePreviewRoom, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    preview->setPixmap(QPixmap::fromImage(shown));
 }
 
 void TForm24::ChoosePicture(QLineEdit* edit, QLabel* preview, const QString& start)

@@ -76,7 +76,6 @@ TForm25::TForm25(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     page1->addRow(Ck1);
     page1->addRow(Ck2);
     BitBtn6 = MakeButton(Panel1, QStringLiteral("BitBtn6"), QStringLiteral("&Next"));
-    page1->addRow(BitBtn6);
 
     // Page 2: the levels.
     Panel2 = MakeNamed<QWidget>(this, QStringLiteral("Panel2"));
@@ -111,12 +110,8 @@ TForm25::TForm25(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     const int frame = 2 * LV1->frameWidth();
     LV1->setMinimumSize(listWidth + frame + LV1->verticalScrollBar()->sizeHint().width(),
                         LV1->header()->sizeHint().height() + VisibleRows * (32 + 4) + frame);
-    auto* nav2 = new QHBoxLayout;
     BitBtn1 = MakeButton(Panel2, QStringLiteral("BitBtn1"), QStringLiteral("&Previous"));
     BitBtn2 = MakeButton(Panel2, QStringLiteral("BitBtn2"), QStringLiteral("&Next"));
-    nav2->addWidget(BitBtn1);
-    nav2->addWidget(BitBtn2);
-    page2->addLayout(nav2);
 
     // Page 3: menus, description, icon and build.
     Panel3 = MakeNamed<QWidget>(this, QStringLiteral("Panel3"));
@@ -152,22 +147,22 @@ TForm25::TForm25(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
     Pb = MakeNamed<QProgressBar>(Panel3, QStringLiteral("Pb"));
     Pb->hide();
     page3->addRow(Pb);
-    auto* nav3 = new QHBoxLayout;
     BitBtn20 = MakeButton(Panel3, QStringLiteral("BitBtn20"), QStringLiteral("&Previous"));
     BitBtn21 = MakeButton(Panel3, QStringLiteral("BitBtn21"), QStringLiteral("&Build..."));
-    nav3->addWidget(BitBtn20);
-    nav3->addWidget(BitBtn21);
-    page3->addRow(nav3);
 
     for (QWidget* panel : {Panel1, Panel2, Panel3})
-        layout->addWidget(panel);
+        layout->addWidget(panel, 1);
+    QWidget* row = WizardButtonRow(Panel1, {{}, {BitBtn6}, {}, {}});
+    WizardButtonRow(Panel2, {{BitBtn1}, {BitBtn2}, {}, {}});
+    WizardButtonRow(Panel3, {{BitBtn20}, {BitBtn21}, {}, {}});
     // The wizard opens at the size of its largest page: the first page alone
     // would give a window too narrow for its title, and every later page
     // would resize it.
     QSize pageSize;
     for (QWidget* panel : {Panel1, Panel2, Panel3})
         pageSize = pageSize.expandedTo(panel->sizeHint());
-    resize(pageSize.grownBy(layout->contentsMargins()));
+    pageSize.rheight() += layout->spacing() + row->sizeHint().height();
+    resize(pageSize.expandedTo(QSize(row->sizeHint().width(), 0)).grownBy(layout->contentsMargins()));
     ShowPanel(Panel1);
 
     connect(BitBtn6, &QPushButton::clicked, this, &TForm25::BitBtn6Click);

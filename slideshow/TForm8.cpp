@@ -592,7 +592,6 @@ void TForm8::BuildVideoPage()
 
 void TForm8::BuildButtons()
 {
-    auto* row = new QHBoxLayout;
     StaticText1 = Named(new QLabel(this), QStringLiteral("StaticText1"));
     BitBtn3 = MakeButton(this, QStringLiteral("BitBtn3"), QStringLiteral("&Previous"));
     BitBtn4 = MakeButton(this, QStringLiteral("BitBtn4"), QStringLiteral("&Next"));
@@ -600,13 +599,12 @@ void TForm8::BuildButtons()
     BitBtn9 = MakeButton(this, QStringLiteral("BitBtn9"), QStringLiteral("Generate video"));
     BitBtn6 = MakeButton(this, QStringLiteral("BitBtn6"), QStringLiteral("&Cancel"));
     BitBtn12 = MakeButton(this, QStringLiteral("BitBtn12"), QStringLiteral("&Stop"));
-    row->addWidget(StaticText1, 1);
-    for (QPushButton* b : {BitBtn3, BitBtn4, BitBtn5, BitBtn9, BitBtn12, BitBtn6})
-        row->addWidget(b);
     BitBtn5->hide();
     BitBtn9->hide();
     BitBtn12->hide();
-    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+    // The video length and Stop at the left; the walk buttons in one place
+    // whichever of Next, Complete and Generate video the page shows.
+    WizardButtonRow(this, {{BitBtn3}, {BitBtn4, BitBtn5, BitBtn9}, {BitBtn6}, {StaticText1, BitBtn12}});
     connect(BitBtn3, &QPushButton::clicked, this, &TForm8::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm8::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm8::BitBtn5Click);

@@ -12,6 +12,7 @@
 #include "platform/WizardRules.h"
 #include "platform/DialogWork.h"
 #include "platform/Folders.h"
+#include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/OutputFileMode.h"
@@ -205,6 +206,7 @@ void TForm8::BuildVideoOutput()
                          QStringLiteral("Scan lines")});
     Label24 = new QLabel(Panel10);
     Label24->setObjectName(QStringLiteral("Label24"));
+    KeepOneLineHeight(Label24);
     if (grid) {
         int row = grid->rowCount();
         grid->setRowStretch(row - 1, 0);

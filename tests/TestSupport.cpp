@@ -605,3 +605,59 @@ QStringList ProgramSourceFiles(const QString& root)
     }
     return files;
 }
+
+TestWindowManager::TestWindowManager() : process_(new QProcess) {}
+
+TestWindowManager::~TestWindowManager()
+{
+    process_->kill();
+    process_->waitForFinished();
+    delete process_;
+}
+
+bool TestWindowManager::Start()
+{
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    return process_->waitForStarted(ProgramWaitLimitMs) &&
+           WaitUntil([] { return RunProgram(QStringLiteral("wmctrl"), {QStringLiteral("-m")}) == 0; },
+                     ProgramWaitLimitMs);
+}
+
+NativeWindowLog::NativeWindowLog()
+{
+    qApp->installEventFilter(this);
+}
+
+NativeWindowLog::~NativeWindowLog()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool NativeWindowLog::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::WinIdChange)
+        if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->isWindow() && widget->internalWinId()) {
+            windows_.append({QPointer<QObject>(object), object->objectName()});
+            ids_.append(widget->internalWinId());
+        }
+    return false;
+}
+
+QList<WId> NativeWindowLog::MadeFor(const QObject* window) const
+{
+    QList<WId> made;
+    for (qsizetype i = 0; i < windows_.size(); ++i)
+        if (windows_[i].first == window)
+            made << ids_[i];
+    return made;
+}
+
+QList<WId> NativeWindowLog::MadeFor(const QString& objectName) const
+{
+    QList<WId> made;
+    for (qsizetype i = 0; i < windows_.size(); ++i)
+        if (windows_[i].second == objectName)
+            made << ids_[i];
+    return made;
+}

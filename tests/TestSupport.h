@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QPointer>
 #include <QWidget>
 
 class QFileDialog;
@@ -44,6 +45,39 @@ public:
 
 private:
     unsigned old_;
+};
+
+// A window manager (openbox) for the window tests on a virtual display, for
+// the life of the object: windows are placed, framed and activated by it, and
+// a window made anew is placed again. Start is false when it did not come.
+class TestWindowManager {
+public:
+    TestWindowManager();
+    ~TestWindowManager();
+    TestWindowManager(const TestWindowManager&) = delete;
+    TestWindowManager& operator=(const TestWindowManager&) = delete;
+    bool Start();
+
+private:
+    class QProcess* process_;
+};
+
+// Every native window the program's windows were given while the log lives,
+// by window: a window whose list is not empty was made anew.
+class NativeWindowLog : public QObject {
+public:
+    NativeWindowLog();
+    ~NativeWindowLog() override;
+    QList<WId> MadeFor(const QObject* window) const;
+    // The windows by object name.
+    QList<WId> MadeFor(const QString& objectName) const;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    QList<std::pair<QPointer<QObject>, QString>> windows_;
+    QList<WId> ids_;
 };
 
 // Runs a program with an argument list; returns its exit code (-1 when it did not run).

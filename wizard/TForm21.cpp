@@ -7,7 +7,6 @@
 #include "enhanced/MediaPreparation.h"
 #include "enhanced/WizardFlow.h"
 #include "enhanced/WizardHelpers.h"
-#include "gl/QtWidgetTarget.h"
 #include "wizard/WizardPageHistory.h"
 #include "wizard/WizardPages.h"
 #include "wizard/WizardPageSprinkles.h"
@@ -93,8 +92,6 @@ const QString GeneratingVideoText = QStringLiteral("Generating video...");
 TForm21::TForm21(QWidget* owner) : QDialog(owner), ownSettings_(std::make_unique<TWizardSettings>())
 {
     Settings = ownSettings_.get();
-    // Its pages show GL previews once the wizard is open.
-    QtWidgetTarget::PrepareWindow(this);
     savedOnError_ = FFmpegOnError;
     savedOnDone_ = FFmpegOnDone;
     savedOnProgress_ = FFmpegOnProgress;
@@ -161,6 +158,7 @@ void TForm21::FormCreate()
     auto* status = new QVBoxLayout(PageBody(14));
     status->addStretch(1);
     Label67 = MakeNamed<QLabel>(PageBody(14), QStringLiteral("Label67"));
+    KeepOneLineHeight(Label67);
     PB2 = MakeNamed<QProgressBar>(PageBody(14), QStringLiteral("PB2"));
     PB2->setTextVisible(false);
     status->addWidget(Label67);
@@ -169,6 +167,7 @@ void TForm21::FormCreate()
 
     BuildGeneratePage();
     BuildTempletSaveButtons();
+    BuildButtonRows();
     Pages = new TWizardPages(this);
     VideoPage->BindControls(Pages->Binder);
     SprinklePage = new TWizardPageSprinkles(this, PageBody(11));
@@ -212,25 +211,35 @@ void TForm21::BuildPage(int panel)
         parts.Title->hide();
         return;
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     if (row->Previous) {
         parts.Previous = MakeButton(page, QString::fromLatin1(row->PreviousName), QStringLiteral("&Previous"));
         this->*(row->Previous) = parts.Previous;
-        buttons->addWidget(parts.Previous);
         connect(parts.Previous, &QPushButton::clicked, this, &TForm21::PreviousPageClick);
     }
     parts.Next = MakeButton(page, QString::fromLatin1(row->NextName), QString::fromUtf8(row->NextCaption));
     this->*(row->Next) = parts.Next;
-    buttons->addWidget(parts.Next);
     // The generate buttons start their page's command; the others walk on.
     if (panel != 13 && panel != 14)
         connect(parts.Next, &QPushButton::clicked, this, &TForm21::NextPageClick);
     parts.Cancel = MakeButton(page, QString::fromLatin1(row->CancelName), QStringLiteral("&Cancel"));
     this->*(row->Cancel) = parts.Cancel;
-    buttons->addWidget(parts.Cancel);
     connect(parts.Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    column->addLayout(buttons);
+}
+
+QPushButton* TForm21::AddRowButton(int panel, const QString& name, const QString& caption)
+{
+    QPushButton* button = MakeButton(Panel(panel), name, caption);
+    pages_[static_cast<size_t>(panel)].Left << button;
+    return button;
+}
+
+void TForm21::BuildButtonRows()
+{
+    for (int panel = 1; panel <= WizardPanelCount; ++panel) {
+        const PageParts& parts = pages_[static_cast<size_t>(panel)];
+        if (parts.Next)
+            WizardButtonRow(Panel(panel), {{parts.Previous}, {parts.Next}, {parts.Cancel}, parts.Left});
+    }
 }
 
 QWidget* TForm21::Panel(int panel) const

@@ -307,6 +307,7 @@ private:
         QPushButton* Previous = nullptr;
         QPushButton* Next = nullptr;
         QPushButton* Cancel = nullptr;
+        QList<QWidget*> Left;  // the template buttons at the row's left
     };
     // Index: the panel number (0 unused).
     std::array<PageParts, WizardPanelCount + 1> pages_{};
@@ -322,6 +323,9 @@ private:
     TFFmpegProgressProc savedOnProgress_;
 
     void BuildPage(int panel);
+    // A button at the left of the page's walk buttons.
+    QPushButton* AddRowButton(int panel, const QString& name, const QString& caption);
+    void BuildButtonRows();
     void BuildGeneratePage();
     // The album data file of a package, written from Document and Settings.
     bool WriteAlbumData(const QString& datFile, QString& errorText);

@@ -9,13 +9,6 @@
 
 #include <array>
 
-class QPushButton;
-class QWidget;
-
-// Puts a new button into a wizard page's button row at position: 0 at the
-// row's left end, 1 after its stretch (just before "&Previous").
-QPushButton* AddRowButton(QWidget* page, const QString& name, const QString& caption, int position);
-
 // The last combination built, one list for the program: entries
 // 0 .. SceneListCount - 1 are in use. Creating and closing a wizard set the
 // count to 0 and leave the entries.

@@ -71,7 +71,7 @@ void TForm21::BuildTempletButtons()
                                                             : QStringLiteral("BitBtn1");
         // In the page's own button row, at its left end: the page's body
         // lays out its controls by itself and has no room kept for it.
-        QPushButton* button = AddRowButton(Panel(panel), name, QStringLiteral("&Load a template..."), 0);
+        QPushButton* button = AddRowButton(panel, name, QStringLiteral("&Load a template..."));
         button->hide();
         connect(button, &QPushButton::clicked, this, &TForm21::BitBtn5Click);
         this->*member = button;

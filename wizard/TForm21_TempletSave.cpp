@@ -40,21 +40,10 @@ QString TempletSaveFolder()
 
 }  // namespace
 
-QPushButton* AddRowButton(QWidget* page, const QString& name, const QString& caption, int position)
-{
-    auto* column = page ? qobject_cast<QBoxLayout*>(page->layout()) : nullptr;
-    QBoxLayout* row = column && column->count() > 0 ? qobject_cast<QBoxLayout*>(column->itemAt(column->count() - 1)->layout())
-                                                     : nullptr;
-    QPushButton* button = MakeButton(page, name, caption);
-    if (row)
-        row->insertWidget(position, button);
-    return button;
-}
-
 void TForm21::BuildTempletSaveButtons()
 {
-    BitBtn53 = AddRowButton(Panel(13), QStringLiteral("BitBtn53"), QStringLiteral("&Save Template"), 1);
-    BitBtn75 = AddRowButton(Panel(14), QStringLiteral("BitBtn75"), QStringLiteral("&Save Template"), 1);
+    BitBtn53 = AddRowButton(13, QStringLiteral("BitBtn53"), QStringLiteral("&Save Template"));
+    BitBtn75 = AddRowButton(14, QStringLiteral("BitBtn75"), QStringLiteral("&Save Template"));
     connect(BitBtn53, &QPushButton::clicked, this, &TForm21::BitBtn53Click);
     connect(BitBtn75, &QPushButton::clicked, this, &TForm21::BitBtn53Click);
 }

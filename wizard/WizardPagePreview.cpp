@@ -66,6 +66,10 @@ QString GpuNoticeText()
 
 TWizardPreview::TWizardPreview(QWidget* owner) : owner_(owner)
 {
+    // The preview comes up once its page shows, in a window already on the
+    // screen: the window is readied for it now, so it keeps its native
+    // window and its place.
+    QtWidgetTarget::PrepareWindow(owner ? owner->window() : nullptr);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(PreviewStepMs);

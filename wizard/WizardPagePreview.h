@@ -33,7 +33,8 @@ QString GpuNoticeText();
 class TWizardPreview : public QObject {
     Q_OBJECT
 public:
-    // owner: the wizard, parent of the message boxes.
+    // owner: the wizard, parent of the message boxes; made before the
+    // wizard first shows, as its window is readied for the preview here.
     explicit TWizardPreview(QWidget* owner);
     ~TWizardPreview() override;
 

@@ -18,8 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHash>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -28,24 +26,6 @@
 #include <memory>
 
 namespace {
-
-// The native windows each window was given while the log lived, by the
-// window's object name.
-class NativeWindowLog : public QObject {
-public:
-    NativeWindowLog() { qApp->installEventFilter(this); }
-    ~NativeWindowLog() override { qApp->removeEventFilter(this); }
-    QHash<QString, QList<WId>> Made;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (event->type() == QEvent::WinIdChange)
-            if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->isWindow() && widget->internalWinId())
-                Made[widget->objectName()] << widget->internalWinId();
-        return false;
-    }
-};
 
 // True once a GL preview of window is on screen with its context made.
 bool PreviewShown(const QWidget& window)
@@ -60,12 +40,7 @@ class EnhancedWizardWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        wm.setProcessChannelMode(QProcess::MergedChannels);
-        wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(wm.waitForStarted(ProgramWaitLimitMs));
-        ASSERT_TRUE(WaitUntil([] { return RunProgram(QStringLiteral("wmctrl"), {QStringLiteral("-m")}) == 0; },
-                              ProgramWaitLimitMs))
-            << "the window manager did not start";
+        ASSERT_TRUE(wm.Start()) << "the window manager did not start";
         NewAlbumModel();
         window = std::make_unique<TForm1>(QStringList{QStringLiteral("qzalbum")});
         for (int i = 0; i < 3; ++i)
@@ -78,11 +53,9 @@ protected:
     {
         window.reset();
         NewAlbumModel();
-        wm.kill();
-        wm.waitForFinished();
     }
 
-    QProcess wm;
+    TestWindowManager wm;
     std::unique_ptr<TForm1> window;
 };
 
@@ -154,8 +127,83 @@ TEST_F(EnhancedWizardWindow, NextAndTheStepWizardKeepTheNativeWindowAndItsPlace)
         ASSERT_TRUE(walked) << "pages walked: " << ::testing::PrintToString(std::vector<int>(pages.begin(), pages.end()));
         EXPECT_TRUE(previewSeen) << "no page on the way showed a GL preview";
         EXPECT_TRUE(stepsSeen);
-        EXPECT_EQ(log.Made.value(QStringLiteral("Form21")).size(), 1) << "the wizard's native windows";
-        EXPECT_EQ(log.Made.value(QStringLiteral("Form53")).size(), 1) << "the step wizard's native windows";
+        EXPECT_EQ(log.MadeFor(QStringLiteral("Form21")).size(), 1) << "the wizard's native windows";
+        EXPECT_EQ(log.MadeFor(QStringLiteral("Form53")).size(), 1) << "the step wizard's native windows";
+    }
+}
+
+// The dialogs that bring up a live preview once they are on the screen,
+// opened from their wizard's page as the user opens them (the Flash
+// wizard's embellishment dialog from its embellishment page, the effects
+// previewer from the enhanced wizard's playback page): each keeps the native
+// window it was first given, so the window manager never places it again.
+TEST_F(EnhancedWizardWindow, PreviewDialogsKeepTheirNativeWindow)
+{
+    struct DialogCase {
+        const char* Name;
+        QAction* Command;
+        QList<MsgResult> Answers;    // to the questions before the wizard opens
+        QString Page;                // the page whose button opens the dialog
+        const char* Button;          // that button
+        const char* Dialog;          // the dialog's object name
+    };
+    const DialogCase cases[] = {
+        {"Flash embellishment dialog", window->Flash6, {}, QStringLiteral("BkPanel9"), "BitBtn58", "Form44"},
+        {"effects previewer", window->findChild<QAction*>(QStringLiteral("EXE13")), {MsgResult::No},
+         QStringLiteral("BkPanel7"), "Button15", "Form50"},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NE(c.Command, nullptr);
+        NativeWindowLog log;
+        ScriptedMessages messages;
+        for (MsgResult answer : c.Answers)
+            messages.Queue(answer);
+        bool walked = false, previewSeen = false;
+        OnNextModalWidget(
+            [&](QWidget* widget) {
+                auto* wizard = qobject_cast<QDialog*>(widget);
+                if (!wizard)
+                    return false;
+                EXPECT_TRUE(QTest::qWaitForWindowActive(wizard, WaitLimitMs));
+                // Next, page by page, up to the page with the dialog's button.
+                QWidget* page = wizard->findChild<QWidget*>(c.Page);
+                for (int step = 0; step < 20 && page && !page->isVisible(); ++step) {
+                    QPushButton* next = nullptr;
+                    for (QPushButton* b : wizard->findChildren<QPushButton*>())
+                        if (b->isVisible() && (b->text().contains(QStringLiteral("Next")) ||
+                                               b->text().contains(QStringLiteral("下一步"))))
+                            next = b;
+                    if (!next)
+                        break;
+                    QTest::mouseClick(next, Qt::LeftButton);
+                }
+                auto* button = wizard->findChild<QPushButton*>(QLatin1String(c.Button));
+                walked = page && page->isVisible() && button && button->isVisible();
+                if (!walked) {
+                    wizard->reject();
+                    return true;
+                }
+                OnNextModalWidget(
+                    [&](QWidget* opened) {
+                        if (opened->objectName() != QLatin1String(c.Dialog))
+                            return false;
+                        EXPECT_TRUE(QTest::qWaitForWindowExposed(opened, WaitLimitMs));
+                        previewSeen = WaitUntil([&] { return PreviewShown(*opened); });
+                        QTest::qWait(100);
+                        static_cast<QDialog*>(opened)->reject();
+                        return true;
+                    },
+                    ModalTries);
+                QTest::mouseClick(button, Qt::LeftButton);
+                wizard->reject();
+                return true;
+            },
+            ModalTries);
+        c.Command->trigger();
+        EXPECT_TRUE(walked) << "the dialog's button was not reached";
+        EXPECT_TRUE(previewSeen) << "no live preview came up in the dialog";
+        EXPECT_EQ(log.MadeFor(QString::fromLatin1(c.Dialog)).size(), 1) << "the dialog's native windows";
     }
 }
 

@@ -312,6 +312,89 @@ TEST_F(MainWindowAlbumTest, PicturesAreTakenByTheirContent)
               QStringLiteral("Failed to add photo ：") + text + QStringLiteral("\nIt is not a picture the program can read."));
 }
 
+// The Add command's dialog as the user uses it: the folder listed, names
+// typed in double quotes, Enter. Hands back what the dialog listed.
+QStringList TypeIntoTheAddDialog(TForm1& window, const QString& folder, const QString& typed, int listed)
+{
+    QStringList seen;
+    OnNextModalWidget(
+        [&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog)
+                return false;
+            dialog->setDirectory(folder);
+            WaitUntil([&] { return ListedFileNames(*dialog).size() == listed; });
+            seen = ListedFileNames(*dialog);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            EXPECT_NE(edit, nullptr);
+            if (!edit) {
+                dialog->reject();
+                return true;
+            }
+            QTest::keyClicks(edit, typed);
+            // A box of the toolkit's own over the dialog would wait for an
+            // answer: it is closed, and shows in the failure.
+            QStringList boxes;
+            QTimer closer;
+            closer.setInterval(50);
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    boxes << box->text();
+                    box->reject();
+                }
+            });
+            closer.start();
+            QTest::keyClick(edit, Qt::Key_Return);
+            closer.stop();
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+            EXPECT_FALSE(dialog->isVisible()) << "Enter did not close the dialog";
+            if (dialog->isVisible())
+                dialog->reject();
+            return true;
+        },
+        ModalTries);
+    window.AddCommand();
+    return seen;
+}
+
+// The Add command's dialog lists every kind the command reads, layered
+// documents among the pictures; names typed together are each added or
+// named: a layered document among photos is flattened into a photo, a file
+// that is no picture and a name of no file each get the command's one
+// message. Only a photo added marks the album changed.
+TEST_F(MainWindowAlbumTest, NamesTypedTogetherInTheAddDialogAreEachAddedOrNamed)
+{
+    std::vector<qzlfixture::Layer> none;
+    ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/layered.qzl"),
+                              qzlfixture::Document(qzlfixture::Header(261, 64, 48, 0), none)));
+    const QString notes = dir + QStringLiteral("/notes.txt");
+    ASSERT_TRUE(WriteTestFile(notes, QByteArray(700, 'q')));
+    PhotoFiles(1);
+    AlbumModified = false;
+    ScriptedMessages messages;
+    const QStringList listed = TypeIntoTheAddDialog(
+        *window, dir, QStringLiteral("\"photo0.jpg\" \"layered.qzl\" \"notes.txt\" \"missing.jpg\""), 2);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("layered.qzl"), QStringLiteral("photo0.jpg")}))
+        << listed.join(" | ").toStdString();
+    ASSERT_EQ(PhotoCount, 2) << ShownTexts(messages).join(" | ").toStdString();
+    EXPECT_EQ(Photos[1].Name.Get(), QStringLiteral("layered"));
+    EXPECT_EQ(QSize(Photos[1].Width, Photos[1].Height), QSize(64, 48));
+    EXPECT_EQ(ShownTexts(messages),
+              (QStringList{QStringLiteral("Failed to add photo ：") + notes +
+                               QStringLiteral("\nIt is not a picture the program can read."),
+                           QStringLiteral("Failed to add photo ：") + dir +
+                               QStringLiteral("/missing.jpg\nThe file cannot be found.")}));
+    EXPECT_TRUE(AlbumModified);
+
+    // A file refused alone leaves the album as it was, unchanged.
+    AlbumModified = false;
+    messages.Shown.clear();
+    TypeIntoTheAddDialog(*window, dir, QStringLiteral("\"notes.txt\""), 2);
+    EXPECT_EQ(PhotoCount, 2);
+    EXPECT_EQ(messages.Shown.size(), 1);
+    EXPECT_FALSE(AlbumModified) << "a refused file marked the album changed";
+}
+
 // Each file the Add command refuses gets one message, naming it and saying
 // why: a layered document too large to hold (more than 1 GB of canvas) or of
 // a newer version, a JPEG that does not read (with the decoder's reason), a

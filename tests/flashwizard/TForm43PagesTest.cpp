@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QSpinBox>
 
@@ -78,13 +79,27 @@ TEST(FlashPhotoArea, TheSketchShowsTheAreaCentredAtItsPercentage)
     }
 }
 
-TEST(FlashPhotoArea, TheWizardsSketchFollowsThePercentage)
+// The sketch follows the percentage and has the movie's shape whatever room
+// the page gives it (it never stretches to the page's width).
+TEST(FlashPhotoArea, TheWizardsSketchFollowsThePercentageAndTheMovie)
 {
     TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
+    form.show();
     form.SpinEdit3->setValue(40);
     EXPECT_EQ(form.PaintBox1->Percent(), 40);
     form.SpinEdit3->setValue(100);
     EXPECT_EQ(form.PaintBox1->Percent(), 100);
+    struct Movie {
+        int width, height;
+        QSize sketch;
+    };
+    for (const Movie m : {Movie{800, 600, {240, 180}}, {1600, 400, {240, 60}}, {300, 900, {60, 180}},
+                          {1600, 15, {240, 16}}}) {
+        form.SpinEdit1->setValue(m.width);
+        form.SpinEdit2->setValue(m.height);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.PaintBox1->size(), m.sketch) << m.width << " x " << m.height;
+    }
 }
 
 // ---- The title's style list ------------------------------------------------------
