@@ -1,5 +1,6 @@
 #include "media/FFmpegRunner.h"
 
+#include "media/VideoOutcome.h"
 #include "media/WaveFile.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
@@ -56,6 +57,9 @@ void ReportError(const QString& text)
 // The last line of the program's output that was no progress line: where
 // it says why it failed.
 QString LastOutputLine;
+// The system's reason a full disk gave the program, when a line said one.
+QString RunFullDiskReason;
+
 
 // The text a failed run reports: the runner's own, and on a line of its own
 // the program's last word, which names the file and the reason.
@@ -76,6 +80,8 @@ void ParseProgressLine(const QByteArray& line)
         const QString text = QString::fromUtf8(line).trimmed();
         if (!text.isEmpty() && text != QLatin1String("Conversion failed!"))
             LastOutputLine = text.left(500);
+        if (const QString reason = FullDiskReason(text); !reason.isEmpty())
+            RunFullDiskReason = reason;
         return;
     }
     const QString text = QString::fromLatin1(line.mid(timePos + 5, ratePos - timePos - 5)).trimmed();
@@ -339,6 +345,7 @@ bool RunFFmpeg()
     FFmpegMaxTime = 0;
     FFmpegGotProgress = false;
     LastOutputLine.clear();
+    RunFullDiskReason.clear();
     RunGuard guard;
     const QString outputFile = FFmpegOutputFile;
     RunAborted = false;
@@ -384,13 +391,37 @@ bool RunFFmpeg()
     if (RunAborted)
         return false;
     const bool exitedWell = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!FFmpegGotProgress || !exitedWell || !OutputExists(outputFile)) {
+    // The program may end well with a file its full disk cut short.
+    if (!FFmpegGotProgress || !exitedWell || !OutputExists(outputFile) || !RunFullDiskReason.isEmpty()) {
         ReportError(FailureText());
         return false;
     }
     if (FFmpegOnDone)
         FFmpegOnDone();
     return true;
+}
+
+QString FFmpegFullDiskReason()
+{
+    return RunFullDiskReason;
+}
+
+bool RunTellingFullDisk(const std::function<bool()>& job, QString& fullDisk)
+{
+    fullDisk.clear();
+    QString held;
+    const TFFmpegErrorProc shown = FFmpegOnError;
+    FFmpegOnError = [&held](const QString& text) { held = text; };
+    struct Restore {
+        const TFFmpegErrorProc& shown;
+        ~Restore() { FFmpegOnError = shown; }
+    } restore{shown};
+    if (job())
+        return true;
+    fullDisk = FFmpegFullDiskReason();
+    if (fullDisk.isEmpty() && !held.isEmpty() && shown)
+        shown(held);
+    return false;
 }
 
 void AbortFFmpeg()

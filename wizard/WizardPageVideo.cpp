@@ -714,6 +714,7 @@ void TWizardPageVideo::PrepareExport(TWriter writer)
         if (captionShown && !wizard_.Settings->Ck1 && !wizard_.Settings->Edit1.trimmed().isEmpty())
             wizard_.Settings->SetChecked(&TWizardSettings::Ck1, true);
         error = writer.ErrorText;
+        Export.DataWriteReason = writer.WriteReason;
         Export.Settings.AlbumWidth = writer.Header.WindowWidth;
         Export.Settings.AlbumHeight = writer.Header.WindowHeight;
         return ok;
