@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -170,7 +169,7 @@ bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)
 
     // Written beside the target and renamed over it once complete, so the
     // previous album (and the sounds still read from it) stays intact until then.
-    QSaveFile file(fileName);
+    TOutputFile file(fileName);
     const QByteArray header = HeaderToBytes(AlbumHeader);
     // A file that cannot be written is named with the system's reason; the
     // reasons are unknown only when the system gives none.

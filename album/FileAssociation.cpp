@@ -2,11 +2,11 @@
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/WriteFailure.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 namespace {
@@ -37,7 +37,7 @@ QString QuoteExecArgument(const QString& arg)
 bool WriteDesktopEntry(const QString& path, const QString& programPath, const QString& mimeType)
 {
     QDir().mkpath(ExtractFilePath(path));
-    QSaveFile file(path);
+    TOutputFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QString text = QStringLiteral(

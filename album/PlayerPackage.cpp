@@ -271,8 +271,8 @@ bool WritePlayerPackage(const QString& fileName, const std::function<bool(QIODev
         error = PackageError::CannotOpenTarget;
         return false;
     }
-    QFile out;
-    bool ok = out.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle);
+    TWholeWritesFile<QFile> out;
+    bool ok = out.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
     if (!ok)
         ::close(fd);
     ok = ok && body(out) && out.flush();

@@ -38,7 +38,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QSaveFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,7 +126,7 @@ QImage FolderThumbnail(const QString& folder, const QString& file)
     if (cached && !image.isNull()) {
         // Written beside and renamed, so that a reader never meets half a file;
         // a folder we cannot write just keeps no cache.
-        QSaveFile out(cacheFile);
+        TOutputFile out(cacheFile);
         const bool jpeg = ext != QLatin1String("bmp");
         if (out.open(QIODevice::WriteOnly)
             && image.convertToFormat(QImage::Format_RGB888).save(&out, jpeg ? "JPEG" : "BMP", jpeg ? 90 : -1))

@@ -287,7 +287,17 @@ TFlashBuild::~TFlashBuild() = default;
 
 void TFlashBuild::Error(const QString& text)
 {
-    ShowMessage(ui_.Owner, text, MsgIcon::Error);
+    // Once the movie's data could not be written, what fails after it says
+    // no more.
+    if (writeFailed_)
+        return;
+    const QString reason = writer_.WriteFailureReason();
+    if (reason.isEmpty()) {
+        ShowMessage(ui_.Owner, text, MsgIcon::Error);
+        return;
+    }
+    writeFailed_ = true;
+    ShowWriteFailure(ui_.Owner, TWriter::FlashMovie, WriteFailureText(text, movieFile_, reason));
 }
 
 void TFlashBuild::Status(const QString& text)
@@ -321,6 +331,8 @@ bool TFlashBuild::MakeFlash(const QString& fileName)
     } done;
     LeftOut.clear();
     WebPageFile.clear();
+    movieFile_ = fileName;
+    writeFailed_ = false;
     // The page is the movie's name with ".html": a movie of that name would be
     // overwritten by its own page.
     if (ChangeFileExt(fileName, QStringLiteral(".html")) == fileName) {
@@ -396,6 +408,8 @@ bool TFlashBuild::Build(const QString& fileName)
         MakeBmpExWithBmp(title, stream);
         if (!writer_.CreateTitle(Data(stream), Size(stream), (m.SpinEdit1 - title.Width()) / 2, 8))
             Error(QStringLiteral("添加标题失败！"));
+        if (Stopped())
+            return false;
     }
     // 4. Opening animation.
     if (m.CK8 && FileExists(m.Edit3) && MakeBmpEx(m.Edit3, stream, 100, 0) && !stream.isEmpty() &&
@@ -433,10 +447,14 @@ bool TFlashBuild::Build(const QString& fileName)
             !writer_.AddSound(file, row.SubItem(1), m.Cb10, FlashLyricPointSize(m.Cb11), m.ColorBox2, m.CheckBox2,
                               m.CheckBox3, m.CheckBox4, m.CheckBox5, m.CheckBox7, m.SpinEdit5, m.ColorBox3))
             Error(QStringLiteral("添加音乐：") + row.Caption + QStringLiteral(" 失败！"));
+        if (Stopped())
+            return false;
         Progress(musicRows, i + 1);
     }
     if (musicRows > 0 && !writer_.CreateSound(musicRows))
         Error(QStringLiteral("添加背景音乐失败！"));
+    if (Stopped())
+        return false;
     // 7. Embellishments.
     Status(QStringLiteral("正在处理点缀..."));
     const int sprinkles = std::min({m.FlashSprinkleCount, static_cast<int>(m.ListView3.size()),
@@ -462,6 +480,8 @@ bool TFlashBuild::Build(const QString& fileName)
                                  rcd.ShowEff, rcd.HideEff, rcd.ShowEffTM, rcd.HideEffTM, rcd.ShowWithAlpha, blend,
                                  rcd.ZoomX, rcd.ZoomY))
             Error(QStringLiteral("处理点缀：") + caption + QStringLiteral(" 失败！"));
+        if (Stopped())
+            return false;
         Progress(sprinkles, i + 1);
     }
     // 8, 9. Photos.
@@ -475,6 +495,8 @@ bool TFlashBuild::Build(const QString& fileName)
     } fitterDone{fitter_};
     for (int i = 0; i < photos; ++i) {
         SendPhoto(i);
+        if (Stopped())
+            return false;
         Progress(photos, i + 1);
         ProcessMessages();
     }
@@ -487,6 +509,8 @@ bool TFlashBuild::Build(const QString& fileName)
             const qint64 before = remaining;
             for (int i = 0; i < photos && remaining > LoopThresholdMs; ++i) {
                 remaining -= SendPhoto(i);
+                if (Stopped())
+                    return false;
                 ProcessMessages();
             }
             if (remaining >= before)  // photos of no length would never end the loop

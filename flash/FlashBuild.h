@@ -77,7 +77,11 @@ public:
 
 private:
     bool Build(const QString& fileName);
+    // A step's failure: as the movie's write failure, naming the movie and
+    // the system's reason, when the writer could not write the movie's data
+    // (the build then stops: Stopped); otherwise as the step's own error.
     void Error(const QString& text);
+    bool Stopped() const { return writeFailed_; }
     void Status(const QString& text);
     void Progress(int max, int position);
     void ProcessMessages();
@@ -90,4 +94,6 @@ private:
     TFlashBuildUi ui_;
     // Fits the next photos while the writer takes one; only while photos are sent.
     std::unique_ptr<TPhotoFitter> fitter_;
+    QString movieFile_;
+    bool writeFailed_ = false;
 };

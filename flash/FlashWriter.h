@@ -43,4 +43,7 @@ public:
     virtual void FreeFlashObj() = 0;
     // Why the last call failed, when the writer can tell; empty otherwise.
     virtual QString FailureReason() const { return QString(); }
+    // The system's reason when the movie's data could not be written (a full
+    // disk), after which the movie cannot be finished; empty otherwise.
+    virtual QString WriteFailureReason() const { return QString(); }
 };

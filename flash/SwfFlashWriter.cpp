@@ -2,7 +2,6 @@
 
 #include "flash/FlashSprinkleRcd.h"
 #include "flash/Mp3Frames.h"
-#include "platform/OrderedJobs.h"
 #include "flash/SwfBodyStream.h"
 #include "flash/SwfFormat.h"
 #include "media/KaraokeDrawing.h"
@@ -10,12 +9,13 @@
 #include "media/Mp3Encoder.h"
 #include "media/Mp3ToWav.h"
 #include "platform/JpegImage.h"
+#include "platform/OrderedJobs.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QDir>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <libdeflate.h>
@@ -527,6 +527,9 @@ struct TSwfFlashWriter::Movie {
 
     std::unique_ptr<QTemporaryFile> Spool;
     qint64 SpoolSize = 0;
+    // The system's reason the working file could not be made or written (a
+    // full disk): the movie cannot be finished.
+    QString SpoolFailure;
     // Bitmaps are compressed here while the caller prepares the next picture.
     TOrderedJobs<TPendingDefinition> Workers;
     // Shared with the jobs, which may end after the movie.
@@ -537,15 +540,18 @@ struct TSwfFlashWriter::Movie {
                          std::vector<std::uint16_t> needs = {}, bool packed = false)
     {
         if (!Spool) {
-            Spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/qzalbum-swf-XXXXXX"));
+            Spool = std::make_unique<TWholeWritesFile<QTemporaryFile>>(QDir::tempPath()
+                                                                       + QStringLiteral("/qzalbum-swf-XXXXXX"));
             if (!Spool->open()) {
-                error = QStringLiteral("The movie's working file cannot be made: %1").arg(Spool->errorString());
+                SpoolFailure = Spool->errorString();
+                error = QStringLiteral("The movie's working file cannot be made: %1").arg(SpoolFailure);
                 Spool.reset();
                 return 0;
             }
         }
         if (!Spool->seek(SpoolSize) || Spool->write(tags) != tags.size()) {
-            error = QStringLiteral("The movie's working file cannot be written: %1").arg(Spool->errorString());
+            SpoolFailure = Spool->errorString();
+            error = QStringLiteral("The movie's working file cannot be written: %1").arg(SpoolFailure);
             return 0;
         }
         Defs[id] = Definition{SpoolSize, tags.size(), std::move(needs), packed};
@@ -1021,6 +1027,11 @@ bool TSwfFlashWriter::AddPhoto(const std::uint8_t* data, std::uint32_t size, int
 
 void TSwfFlashWriter::FreeFlashObj() { movie_.reset(); }
 
+QString TSwfFlashWriter::WriteFailureReason() const
+{
+    return movie_ ? movie_->SpoolFailure : QString();
+}
+
 namespace {
 
 // Where a picture of w × h stands for a place choice of the wizard (0 centre,
@@ -1378,7 +1389,7 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
     head.Bytes(swf::CompressedSignature, 3);
     head.U8(swf::Version);
     head.U32(std::uint32_t(fileLength));
-    QSaveFile out(fileName);
+    TOutputFile out(fileName);
     // The reason alone: the caller names the file.
     if (!out.open(QIODevice::WriteOnly) || out.write(head.Data()) != head.Size())
         return Fail(out.errorString());

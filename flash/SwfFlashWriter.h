@@ -69,6 +69,7 @@ public:
     // Why the last call failed.
     QString ErrorText;
     QString FailureReason() const override { return ErrorText; }
+    QString WriteFailureReason() const override;
 
     struct Movie;
 

@@ -111,6 +111,7 @@ public:
     }
     void FreeFlashObj() override { Inner.FreeFlashObj(); }
     QString FailureReason() const override { return Inner.FailureReason(); }
+    QString WriteFailureReason() const override { return Inner.WriteFailureReason(); }
 
 private:
     TFlashWriter& Inner;

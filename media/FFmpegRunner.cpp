@@ -57,15 +57,20 @@ void ReportError(const QString& text)
 // The last line of the program's output that was no progress line: where
 // it says why it failed.
 QString LastOutputLine;
+// The program's line saying that it could not finish or close its output
+// ("" when it said none): a full disk met at the output's end leaves the
+// program's status 0, and the file cut.
+QString OutputFailedLine;
 // The system's reason a full disk gave the program, when a line said one.
 QString RunFullDiskReason;
 
-
 // The text a failed run reports: the runner's own, and on a line of its own
-// the program's last word, which names the file and the reason.
+// the program's word on its output when it could not write it, else its last
+// word; either names the file and the reason.
 QString FailureText()
 {
-    return LastOutputLine.isEmpty() ? FFmpegFailedText : FFmpegFailedText + QLatin1Char('\n') + LastOutputLine;
+    const QString& why = OutputFailedLine.isEmpty() ? LastOutputLine : OutputFailedLine;
+    return why.isEmpty() ? FFmpegFailedText : FFmpegFailedText + QLatin1Char('\n') + why;
 }
 
 // One line of the program's output: a progress line holds "time=" followed
@@ -80,6 +85,8 @@ void ParseProgressLine(const QByteArray& line)
         const QString text = QString::fromUtf8(line).trimmed();
         if (!text.isEmpty() && text != QLatin1String("Conversion failed!"))
             LastOutputLine = text.left(500);
+        if (text.startsWith(QLatin1String("Error writing trailer")) || text.startsWith(QLatin1String("Error closing file")))
+            OutputFailedLine = text.left(500);
         if (const QString reason = FullDiskReason(text); !reason.isEmpty())
             RunFullDiskReason = reason;
         return;
@@ -345,6 +352,7 @@ bool RunFFmpeg()
     FFmpegMaxTime = 0;
     FFmpegGotProgress = false;
     LastOutputLine.clear();
+    OutputFailedLine.clear();
     RunFullDiskReason.clear();
     RunGuard guard;
     const QString outputFile = FFmpegOutputFile;
@@ -391,8 +399,7 @@ bool RunFFmpeg()
     if (RunAborted)
         return false;
     const bool exitedWell = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    // The program may end well with a file its full disk cut short.
-    if (!FFmpegGotProgress || !exitedWell || !OutputExists(outputFile) || !RunFullDiskReason.isEmpty()) {
+    if (!FFmpegGotProgress || !exitedWell || !OutputFailedLine.isEmpty() || !OutputExists(outputFile)) {
         ReportError(FailureText());
         return false;
     }

@@ -41,10 +41,12 @@ extern QString FFmpegPath;
 extern QString FFmpegOutputFile;
 // Called once when a run fails, with one of the texts above; after a run of
 // the program that failed, FFmpegFailedText is followed on a line of its own
-// by the program's last line of output (its reason) when it printed one.
+// by the program's line saying that it could not write its output, else its
+// last line of output (its reason) when it printed one.
 extern TFFmpegErrorProc FFmpegOnError;
 // Called once when a run has ended well: progress was seen, the program
-// exited with status 0 and the output file exists.
+// exited with status 0, did not say that it could not write or close its
+// output, and the output file exists.
 extern TFFmpegDoneProc FFmpegOnDone;
 // Called with the largest time position (seconds) the program has reported.
 extern TFFmpegProgressProc FFmpegOnProgress;

@@ -3,8 +3,8 @@
 #include "album/AlbumModel.h"
 #include "album/PictureRoutines.h"
 #include "imaging/CutBitmap.h"
-#include "imaging/kdImageText.h"
 #include "imaging/Resample.h"
+#include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "media/BmpExReader.h"
 #include "platform/BmpStream.h"
@@ -12,12 +12,12 @@
 #include "platform/DelphiStrToInt.h"
 #include "platform/FontSizeText.h"
 #include "platform/JpegImage.h"
+#include "platform/WriteFailure.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -124,7 +124,7 @@ bool SavePicture(const Bitmap& picture, const TGeneratedPictureRules& rules, QSt
     if (bytes.isEmpty() || !rules.NewTempName || !rules.NewTempName(QStringLiteral(".bmp"), fileName) ||
         fileName.isEmpty())
         return false;
-    QSaveFile file(fileName);
+    TOutputFile file(fileName);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 

@@ -3,7 +3,6 @@
 #include "media/WaveFile.h"
 #include "platform/WriteFailure.h"
 
-#include <QSaveFile>
 
 #include <lame/lame.h>
 
@@ -98,7 +97,7 @@ bool TMP3Out::Run()
         Input->Flush();
         return false;
     }
-    QSaveFile file(FileName);
+    TOutputFile file(FileName);
     if (!file.open(QIODevice::WriteOnly)) {
         ErrorText = CannotWriteText(FileName, DeviceReason(file));
         Input->Flush();

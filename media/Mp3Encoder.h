@@ -2,6 +2,8 @@
 // MP3 encoding on LAME: constant bit rate, 16-bit interleaved input, no Xing
 // frame, so the output is plain MP3 frames that can be appended or stored in
 // a WAV file.
+#include "platform/WriteFailure.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -88,7 +90,7 @@ private:
     void StopWorker();
 
     TMp3Encoder Encoder;
-    QFile File;
+    TWholeWritesFile<QFile> File;
     int FrameBytes = 4;
     std::thread Worker;
     std::mutex Lock;

@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "platform/WriteFailure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -63,6 +64,12 @@ bool TMusicMerge::JoinSound()
         return false;
     }
     temps.Names << side;
+    // The side file is written for the output: the user's own name stands for
+    // it in what went wrong.
+    const auto failed = [this, &side](const QString& text) {
+        ErrorText = QString(text).replace(QDir::toNativeSeparators(side), QDir::toNativeSeparators(Output));
+        return false;
+    };
     // Every piece is decoded to PCM at the output's rate and the pieces are
     // joined in one pass; an MP3 output is encoded once from the join, so that
     // no piece adds an encoder's delay or padding of its own. The encoder takes
@@ -71,10 +78,8 @@ bool TMusicMerge::JoinSound()
     std::vector<qint64> lengths;
     if (OutputMp3) {
         TMp3FileWriter mp3;
-        if (!mp3.Open(side, rate, 2, Quality.Mp3BitRate / 1000)) {
-            ErrorText = QStringLiteral("Music merger failed!");
-            return false;
-        }
+        if (!mp3.Open(side, rate, 2, Quality.Mp3BitRate / 1000))
+            return failed(QStringLiteral("Music merger failed!\n") + mp3.ErrorText);
         const TPcmSink sink = [&mp3](const char* data, int bytes, QString& why) {
             if (mp3.Write(data, bytes))
                 return true;
@@ -83,14 +88,12 @@ bool TMusicMerge::JoinSound()
         };
         if (!JoinSoundFiles(Files, sink, rate, 2, lengths, Stop, ErrorText, OnProgress)) {
             mp3.Abandon();
-            return false;
+            return failed(ErrorText);
         }
-        if (!mp3.Close()) {
-            ErrorText = QStringLiteral("Music merger failed!");
-            return false;
-        }
+        if (!mp3.Close())
+            return failed(QStringLiteral("Music merger failed!\n") + mp3.ErrorText);
     } else if (!JoinSoundFiles(Files, side, rate, 2, lengths, Stop, ErrorText, OnProgress)) {
-        return false;
+        return failed(ErrorText);
     }
     qint64 start = 0;
     for (int i = 0; i < Files.size(); ++i) {

@@ -1,4 +1,5 @@
 #include "media/QzvVideo.h"
+#include "platform/WriteFailure.h"
 
 #include "imaging/DrawnPicture.h"
 #include "media/GifFrames.h"
@@ -63,7 +64,7 @@ bool TqzZipVideo::CreateVideo(const QString& fileName, int width, int height, in
         return Fail(QStringLiteral("Invalid QZV video size or frame rate: %1 x %2 at %3 fps")
                         .arg(width).arg(height).arg(fps));
 
-    auto file = std::make_unique<QSaveFile>(fileName);
+    auto file = std::make_unique<TOutputFile>(fileName);
     if (!file->open(QIODevice::WriteOnly))
         return Fail(QStringLiteral("Cannot create the QZV file %1: %2").arg(fileName, file->errorString()));
 

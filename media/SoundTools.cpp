@@ -15,7 +15,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -410,7 +409,7 @@ bool CopyWithoutId3v2(const QString& source, const QString& target)
         skip = 2103;
     if (!in.seek(std::min(skip, in.size())))
         return false;
-    QSaveFile out(target);
+    TOutputFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     while (!in.atEnd()) {
@@ -595,7 +594,7 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
         if (progress)
             progress(std::min(scanned, readTotal), 2 * readTotal);
     }
-    QSaveFile out(output);
+    TOutputFile out(output);
     const auto cannotWrite = [&] {
         return WriteFailureText(QStringLiteral("无法写入文件：") + output, output, DeviceReason(out));
     };
@@ -774,9 +773,13 @@ bool JoinSoundFiles(const QStringList& files, const TPcmSink& sink, int sampleRa
 {
     lengthsMs.clear();
     qint64 written = 0;
+    // What the output could not take is the output's failure, not the piece's.
+    QString sinkFailure;
     const TPcmSink counted = [&](const char* data, int bytes, QString& why) {
-        if (!sink(data, bytes, why))
+        if (!sink(data, bytes, why)) {
+            sinkFailure = why;
             return false;
+        }
         written += bytes;
         return true;
     };
@@ -812,8 +815,9 @@ bool JoinSoundFiles(const QStringList& files, const TPcmSink& sink, int sampleRa
         }
         const qint64 frames = (written - before) / frameBytes;
         if (!ok || frames <= 0) {
-            errorText = why == QLatin1String("Stopped.") ? why
-                                                         : QStringLiteral("Merge music file: ") + name + QStringLiteral(" Failed! ");
+            errorText = !sinkFailure.isEmpty()              ? sinkFailure
+                        : why == QLatin1String("Stopped.") ? why
+                                                           : QStringLiteral("Merge music file: ") + name + QStringLiteral(" Failed! ");
             return false;
         }
         lengthsMs.push_back(frames * 1000 / sampleRate);

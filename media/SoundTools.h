@@ -109,7 +109,9 @@ using TPieceProgress = std::function<void(int piece, qint64 done, qint64 total)>
 // libraries) one after the other into one 16-bit WAV file at sampleRate and
 // channels, in one pass; lengthsMs gets what each piece added. Stops with
 // "Merge music file: " + the piece + " Failed! " at the first piece that gives
-// no sound; output is written beside and replaced only when complete. Touches
+// no sound, and with the output's own failure (naming it and the reason) when
+// it cannot take the sound; output is written beside and replaced only when
+// complete. Touches
 // no state of the program, so it may run on any thread.
 bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleRate, int channels,
                     std::vector<qint64>& lengthsMs, const std::atomic<bool>* stop, QString& errorText,

@@ -3,6 +3,7 @@
 #include "media/FFmpegRunner.h"
 #include "media/SoundTools.h"
 #include "media/TempFiles.h"
+#include "media/VideoConversion.h"
 #include "platform/AudioDecoder.h"
 #include "platform/DialogWork.h"
 #include "platform/Folders.h"
@@ -231,23 +232,20 @@ bool TForm48::ConvertTo(int kind, const QString& target)
     PB1->setValue(0);
     Button1->setEnabled(false);
     Button2->setEnabled(false);
-    StepOk = false;
     const bool wav = kind == 0;
     QString errorText;
     // Closing the dialog stops the program; the side file goes with it.
     TDialogWork work(this, AbortFFmpeg);
-    const bool ok = WriteThroughSideFile(
+    const bool ok = RunFFmpegJobBeside(
         target,
         [&](const QString& side) {
             if (wav)
-                ConvertAudio(source, side, ComboBox1->currentText().toInt() * 1000, ComboBox2->currentText().toInt(),
-                             ComboBox3->currentIndex() + 1);
-            else
-                ConvertAudioToMp3(source, side, ComboBox4->currentText().toInt() * 1000,
-                                  ComboBox5->currentText().toInt(), ComboBox6->currentIndex() + 1);
-            return StepOk;
+                return ConvertAudio(source, side, ComboBox1->currentText().toInt() * 1000,
+                                    ComboBox2->currentText().toInt(), ComboBox3->currentIndex() + 1);
+            return ConvertAudioToMp3(source, side, ComboBox4->currentText().toInt() * 1000,
+                                     ComboBox5->currentText().toInt(), ComboBox6->currentIndex() + 1);
         },
-        errorText);
+        FFmpegOnProgress, errorText);
     Button1->setEnabled(true);
     Button2->setEnabled(true);
     if (work.Closed())

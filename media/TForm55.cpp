@@ -4,6 +4,7 @@
 #include "album/PlayFailure.h"
 #include "media/SoundTools.h"
 #include "media/TempFiles.h"
+#include "media/VideoConversion.h"
 #include "platform/DialogWork.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
@@ -331,12 +332,8 @@ bool TForm55::CutTo(const QString& target)
     QString errorText;
     // Closing the dialog stops the program; the side file goes with it.
     TDialogWork work(this, AbortFFmpeg);
-    const bool ok = WriteThroughSideFile(
-        target,
-        [&](const QString& side) {
-            CutAudioClip(source, side, start, length);
-            return StepOk;
-        },
+    const bool ok = RunFFmpegJobBeside(
+        target, [&](const QString& side) { return CutAudioClip(source, side, start, length); }, FFmpegOnProgress,
         errorText);
     Button6->setEnabled(true);
     if (work.Closed())

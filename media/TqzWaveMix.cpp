@@ -9,6 +9,7 @@
 #include "media/TForm55.h"
 #include "media/TForm82.h"
 #include "media/TempFiles.h"
+#include "media/VideoConversion.h"
 #include "media/VideoReader.h"
 #include "platform/DialogWork.h"
 #include "platform/FormControls.h"
@@ -794,13 +795,16 @@ bool TqzWaveMix::SaveTo(const QString& fileName, bool mp3)
     JobWave = wave;
     Enb(false);
     const bool temporary = wave != fileName;
-    return Worker->Start([this, wave, temporary](const TToolProgress& progress, const std::atomic<bool>* stop,
-                                                 QString& errorText) {
+    return Worker->Start([this, wave, fileName, temporary](const TToolProgress& progress,
+                                                           const std::atomic<bool>* stop, QString& errorText) {
         const bool ok = Session.WriteWave(wave, [&progress](int percent) { progress(percent, 100); }, stop, errorText);
         // Also when the dialog closed meanwhile: the temporary WAV of an MP3
-        // save does not outlive a failed or stopped mix.
-        if (!ok && temporary)
+        // save does not outlive a failed or stopped mix. It is the MP3's
+        // first step: the user's own name stands for it.
+        if (!ok && temporary) {
             QFile::remove(wave);
+            errorText.replace(QDir::toNativeSeparators(wave), QDir::toNativeSeparators(fileName));
+        }
         return ok;
     });
 }
@@ -810,26 +814,20 @@ bool TqzWaveMix::FinishMp3(const QString& wave, const QString& fileName)
     UpdateFFmpegph();
     PB->setMaximum(std::max(1, Session.Mixer.TimeLen()));
     PB->setValue(0);
-    StepOk = false;
-    bool ran = false;
     QString errorText;
     // Closing the dialog stops the encoder; the side file goes with it.
     TDialogWork work(this, AbortFFmpeg);
-    const bool ok = WriteThroughSideFile(
-        fileName,
-        [&](const QString& side) {
-            ran = true;
-            ConvertAudioToMp3(wave, side, 192000, 44100, 2);
-            return StepOk;
-        },
-        errorText);
+    const bool ok = RunFFmpegJobBeside(
+        fileName, [&](const QString& side) { return ConvertAudioToMp3(wave, side, 192000, 44100, 2); },
+        FFmpegOnProgress, errorText);
     QFile::remove(wave);
     if (work.Closed())
         return false;
-    // A failed conversion was reported by the runner's callback; a file that
-    // could not be written beside or put in place is reported here.
-    if (!ok && (!ran || StepOk) && !errorText.isEmpty())
+    if (!ok) {
+        // The bar goes back to rest, not where the run stopped.
+        PB->setValue(0);
         ShowWriteFailure(this, TWriter::SoundMixMp3, QStringLiteral("Error: ") + errorText);
+    }
     return ok;
 }
 

@@ -2,16 +2,13 @@
 
 #include "media/FFmpegRunner.h"
 #include "media/QzvVideo.h"
+#include "media/SoundTools.h"
 #include "media/VideoReader.h"
-#include "platform/OutputFileMode.h"
 #include "platform/WriteFailure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
 
 #include <algorithm>
 #include <utility>
@@ -149,64 +146,40 @@ TVideoConvertResult TQzvConversion::ConvertGif(const QString& source, const QStr
     return TVideoConvertResult::Ok;
 }
 
-bool WriteBesideAndRename(const QString& target, const std::function<bool(const QString& partName)>& job,
-                          QString* reason)
-{
-    const QFileInfo info(target);
-    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    QTemporaryFile part(info.absolutePath() + QStringLiteral("/~") + info.completeBaseName()
-                        + QStringLiteral(".XXXXXX.part") + suffix);
-    if (!part.open()) {
-        if (reason)
-            *reason = DeviceReason(part);
-        return false;
-    }
-    part.close();
-    const QString partName = part.fileName();
-    if (!job(partName) || QFileInfo(partName).size() <= 0)
-        return false;
-    // The part was made private; the output is not.
-    GivePlainWriteMode(partName, info.absoluteFilePath());
-    // rename() replaces the target in one step.
-    if (std::rename(QFile::encodeName(partName).constData(), QFile::encodeName(info.absoluteFilePath()).constData())
-        != 0) {
-        const int why = errno;
-        if (reason)
-            *reason = SystemReason(why);
-        return false;
-    }
-    part.setAutoRemove(false);
-    return true;
-}
-
 bool RunFFmpegJobBeside(const QString& target, const std::function<bool(const QString& partName)>& job,
                         const std::function<void(double seconds)>& onProgress, QString& errorText)
 {
     errorText.clear();
-    FFmpegOnError = [&errorText](const QString& text) { errorText = text; };
+    QString failure;
+    FFmpegOnError = [&failure](const QString& text) { failure = text; };
     FFmpegOnDone = [] {};
     FFmpegOnProgress = onProgress;
-    QString reason;
     QString part;
-    const bool ok = WriteBesideAndRename(
+    const bool ok = WriteThroughSideFile(
         target,
         [&](const QString& partName) {
             part = partName;
-            return job(partName);
+            return job(partName) && QFileInfo(partName).size() > 0;
         },
-        &reason);
+        errorText);
     FFmpegOnError = nullptr;
     FFmpegOnDone = nullptr;
     FFmpegOnProgress = nullptr;
     if (ok)
         return true;
-    // A target that could not be written is named with the system's reason; a
-    // run of the program that failed has said why, of the file it wrote beside
-    // the target, for which the user's own name stands.
-    if (errorText.isEmpty() || !reason.isEmpty())
-        errorText = FFmpegFailedText;
-    else if (!part.isEmpty())
-        errorText.replace(QFileInfo(part).absoluteFilePath(), QFileInfo(target).absoluteFilePath());
-    errorText = WriteFailureText(errorText, target, reason);
+    // A target that could not be written beside or put in place is named
+    // with the system's reason; a run of the program that failed has said
+    // why, of the file it wrote beside the target, for which the user's own
+    // name stands.
+    if (!errorText.isEmpty()) {
+        errorText = FFmpegFailedText + QLatin1Char('\n') + errorText;
+        return false;
+    }
+    errorText = failure.isEmpty() ? FFmpegFailedText : failure;
+    // The program names the file as the URL it was given.
+    if (!part.isEmpty())
+        errorText.replace(QStringLiteral("file:") + QFileInfo(part).absoluteFilePath(), QDir::toNativeSeparators(target))
+            .replace(QFileInfo(part).absoluteFilePath(), QDir::toNativeSeparators(target));
+    errorText = WriteFailureText(errorText, target, QString());
     return false;
 }

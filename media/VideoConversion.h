@@ -50,17 +50,12 @@ public:
     QString ErrorText;
 };
 
-// Runs job on a fresh name beside target with target's extension and puts
-// the result in target's place only when job succeeded and wrote it; the
-// partial file is removed otherwise, and an earlier target stays whole.
-// reason (when given) gets the system's reason when the name beside could
-// not be made or put in target's place.
-bool WriteBesideAndRename(const QString& target, const std::function<bool(const QString& partName)>& job,
-                          QString* reason = nullptr);
-
-// Runs an ffmpeg job through WriteBesideAndRename with the runner's callbacks
-// installed only for the run: progress goes to onProgress (seconds done) and
-// a failure's text to errorText, which names target and the reason. The callbacks only note the end, so that the
-// caller reports it once the output has taken the target's place.
+// Runs an ffmpeg job on a side file of target (WriteThroughSideFile,
+// media/SoundTools.h), which takes target's place only when the job
+// succeeded and wrote it, with the runner's callbacks installed only for the
+// run: progress goes to onProgress (seconds done) and a failure's text to
+// errorText, which names target and the reason. The callbacks only note the
+// end, so that the caller reports it once the output has taken the target's
+// place.
 bool RunFFmpegJobBeside(const QString& target, const std::function<bool(const QString& partName)>& job,
                         const std::function<void(double seconds)>& onProgress, QString& errorText);

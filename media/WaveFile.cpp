@@ -376,7 +376,7 @@ bool WaveFileWriter::Open(const QString& fileName, int sampleRate, int channels,
         return false;
     }
     const int blockAlign = channels * bitsPerSample / 8;
-    auto file = std::make_unique<QSaveFile>(fileName);
+    auto file = std::make_unique<TOutputFile>(fileName);
     if (fileName.isEmpty() || !file->open(QIODevice::WriteOnly)) {
         ErrorText = CannotWriteText(fileName, DeviceReason(*file));
         return false;

@@ -1,7 +1,8 @@
 #include "platform/BmpStream.h"
 
+#include "platform/WriteFailure.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <bit>
@@ -648,7 +649,7 @@ bool SaveBmpFile(const Bitmap& bitmap, const QString& fileName)
     const QByteArray bytes = WriteBmpStream(bitmap);
     if (bytes.isEmpty())
         return false;
-    QSaveFile file(fileName);
+    TOutputFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return false;
     return file.commit();

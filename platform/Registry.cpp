@@ -2,11 +2,11 @@
 
 #include "platform/FileBytes.h"
 #include "platform/Folders.h"
+#include "platform/WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QVector>
 
 #include <fcntl.h>
@@ -268,7 +268,7 @@ bool SaveStore(const Store& store, QString& error)
 
     const QString fileName = Registry::StoreFileName();
     QDir().mkpath(SettingsStoreFolder());
-    QSaveFile file(fileName);
+    TOutputFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         error = QStringLiteral("Cannot write the settings store \"%1\": %2").arg(fileName, file.errorString());
         return false;

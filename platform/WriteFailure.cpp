@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileDevice>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -44,7 +43,7 @@ QString WriteFailureText(const QString& text, const QString& fileName, const QSt
 
 bool SaveWholeFile(const QString& fileName, const QByteArray& bytes, QString& errorText)
 {
-    QSaveFile file(fileName);
+    TOutputFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         errorText = CannotWriteText(fileName, DeviceReason(file));
         return false;

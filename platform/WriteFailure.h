@@ -1,9 +1,9 @@
 #pragma once
 // How an output that cannot be written is reported: every tool and generator
 // names the file the user chose and the system's reason, after its own text.
+#include <QSaveFile>
 #include <QString>
 
-class QFileDevice;
 class QWidget;
 
 // Every output the user names and the program writes, one entry each. A
@@ -96,3 +96,37 @@ class QByteArray;
 // leaves an older file whole; false with errorText (CannotWriteText) when it
 // cannot.
 bool SaveWholeFile(const QString& fileName, const QByteArray& bytes, QString& errorText);
+
+// A file device whose every write reaches the system at once and goes on
+// after a short write, so that the system's refusal (a full disk) fails that
+// write with its reason (DeviceReason). A buffered device takes the last bytes
+// into its buffer and loses the refusal when it empties it: a QSaveFile then
+// renames the cut file over the older one.
+template <class File>
+class TWholeWritesFile : public File {
+public:
+    using File::File;
+    using File::open;
+    bool open(QIODevice::OpenMode mode) override { return File::open(mode | QIODevice::Unbuffered); }
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            // The system took part of it: the next write tells why it stopped.
+            const qint64 written = File::writeData(data + done, size - done);
+            if (written < 0)
+                return -1;
+            if (written == 0)
+                break;
+            done += written;
+        }
+        return done;
+    }
+};
+
+// A file written beside its name and renamed over it by commit() once whole;
+// a write the system refuses midway fails, and commit() then keeps the older
+// file.
+using TOutputFile = TWholeWritesFile<QSaveFile>;

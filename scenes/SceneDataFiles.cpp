@@ -11,12 +11,12 @@
 #include "platform/FileBytes.h"
 #include "platform/JpegImage.h"
 #include "platform/OrderedJobs.h"
+#include "platform/WriteFailure.h"
 
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QSize>
 
 #include <algorithm>
@@ -220,7 +220,7 @@ bool WriteSceneData(const QString& fileName, const TSceneOption& option, int& ph
         if (static_cast<long long>(photoIndex) + n > photos)
             n = photos - photoIndex;
 
-        QSaveFile file(fileName);
+        TOutputFile file(fileName);
         if (!file.open(QIODevice::WriteOnly))
             return false;
         auto put = [&file](const void* data, qint64 size) {

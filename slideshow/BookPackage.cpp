@@ -487,12 +487,15 @@ bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& s)
     QString failText;
     const auto body = [&](QIODevice& out) {
         auto write = [&](const QByteArray& bytes) { return out.write(bytes) == bytes.size(); };
-        // Copies a whole file of the recorded size, or names what could not be opened.
+        // Copies a whole file of the recorded size, or names what could not be
+        // opened; a write the system refused is the package's own failure.
         auto part = [&](bool present, const QString& file, qint64 size, const QString& message) {
             if (!present)
                 return true;
             if (!AppendFileBytes(out, file, size)) {
-                failText = message;
+                const auto* written = qobject_cast<const QFileDevice*>(&out);
+                if (!written || written->error() == QFileDevice::NoError)
+                    failText = message;
                 return false;
             }
             return out.pos() <= MaxPackageSize;

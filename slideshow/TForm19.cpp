@@ -321,18 +321,18 @@ void TForm19::BitBtn1Click()
     const bool fresh = !QFileInfo::exists(folder);
     bool made = false;
     {
-        // Closing the dialog stops the album after the photo at work, and the
-        // folder made for it goes: nothing half-made is left.
+        // Closing the dialog stops the album after the photo at work; then,
+        // as after a failure, the folder made for it goes: nothing half-made
+        // is left.
         TDialogWork work(this, [&maker] { maker.Stop = true; }, true);
         made = maker.MakeWebAlbum(folder, TempletPaths[LV->currentRow()], settings);
-        if (work.Closed()) {
-            if (!made && fresh)
-                QDir(folder).removeRecursively();
+        if (!made && fresh)
+            QDir(folder).removeRecursively();
+        if (work.Closed())
             return;
-        }
     }
     if (!made) {
-        // What was written stays; no "generated" question follows a failure.
+        // No "generated" question follows a failure.
         ShowWriteFailure(this, TWriter::WebAlbum,
                          QString::fromUtf8(FailedText) + QStringLiteral("\r\n\r\n") + maker.ErrorText);
     } else if (ShowMessage(this,

@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "platform/TextCodec.h"
+#include "platform/WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -524,12 +525,7 @@ QString WebAlbumFolder(const QString& parent)
 
 bool TWebAlbumMaker::WriteFile(const QString& path, const QByteArray& bytes)
 {
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {
-        ErrorText = QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), out.errorString());
-        return false;
-    }
-    return true;
+    return SaveWholeFile(path, bytes, ErrorText);
 }
 
 bool TWebAlbumMaker::MakeFolder(const QString& path)

@@ -178,8 +178,9 @@ struct TWebAlbumSettings {
     int Height = 600;
 };
 
-// Writes the album in memory into folder from the template. Files written
-// before a failure stay; ErrorText says what failed.
+// Writes the album in memory into folder from the template, each file whole
+// or not at all. Files written before a failure stay (the caller removes a
+// folder it made for them); ErrorText says what failed.
 class TWebAlbumMaker {
 public:
     std::function<void(int done, int total)> Progress;

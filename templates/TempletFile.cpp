@@ -4,7 +4,6 @@
 #include "platform/TextCodec.h"
 #include "platform/WriteFailure.h"
 
-#include <QSaveFile>
 
 #include <charconv>
 #include <utility>
@@ -128,13 +127,13 @@ bool TqzFastIniWrite::Save()
         Warning(TempletDiskSpaceText(fileName_));
 
     // A template that cannot be written is named with the system's reason.
-    QSaveFile file(fileName_);
+    TOutputFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly)) {
         ErrorText = CannotWriteText(fileName_, DeviceReason(file));
         return false;
     }
-    file.write(bytes);
-    if (!file.commit()) {
+    // The reason goes with the write that failed: commit() forgets it.
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
         ErrorText = WriteFailureText(TempletIncompleteText, fileName_, DeviceReason(file));
         return false;
     }

@@ -13,6 +13,7 @@
 #include "enhanced/EnhancedPackage.h"
 #include "enhanced/WizardSettings.h"
 #include "flashwizard/TForm43.h"
+#include "media/AviCompressorDialog.h"
 #include "media/KaraokeLyrics.h"
 #include "media/SoundRecording.h"
 #include "media/TForm11.h"
@@ -55,6 +56,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileDialog>
@@ -69,8 +71,10 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -119,6 +123,10 @@ struct TWriterRow {
     bool NeedsSoundInput = false;
     // What else the writer must have left as it was.
     std::function<void(TRun&)> After = {};
+    // The older file of the user's that the output would replace, when it is
+    // not the named file itself (a web album goes into a folder of its own
+    // beside an older one).
+    const char* Older = nullptr;
 };
 
 // ---- material -----------------------------------------------------------------------
@@ -285,6 +293,7 @@ TForm21& Enhanced(TRun& run, TWizardMode mode)
     form.SetModel(&doc, &settings);
     form.ChooseSaveFile = Answer3(run.Target);
     form.ShowGeneratedFile = [](const QString& file) { ADD_FAILURE() << "shown as made: " << file.toStdString(); };
+    form.OpenGeneratedFolder = [](const QString& file) { ADD_FAILURE() << "shown as made: " << file.toStdString(); };
     run.Form = &form;
     return form;
 }
@@ -351,6 +360,24 @@ void AnswerVideoDialogs(TRun& run, const QString& chosen)
     auto saved = std::make_shared<TChooseFileProc>(VideoDialogChooseFile());
     run.Keep(std::shared_ptr<void>(nullptr, [saved](void*) { VideoDialogChooseFile() = *saved; }));
     VideoDialogChooseFile() = [chosen](bool, const QString&, const QString&) { return chosen; };
+}
+
+// The compressor dialog, when the run comes so far, accepted with the
+// compressor it offers first.
+void AcceptCompressorWhileRunning(TRun& run)
+{
+    auto running = std::make_shared<bool>(true);
+    run.Keep(std::shared_ptr<void>(nullptr, [running](void*) { *running = false; }));
+    OnNextModalWidget(
+        [running](QWidget* widget) {
+            auto* dialog = qobject_cast<TAviCompressorDialog*>(widget);
+            if (*running && !dialog)
+                return false;
+            if (dialog)
+                dialog->OKBtn->click();
+            return true;
+        },
+        ModalTries);
 }
 
 template <typename Form>
@@ -470,7 +497,13 @@ const std::vector<TWriterRow>& Writers()
              form.Ck15->setChecked(true);
              form.Edit13->setText(Wave(run.Material, QStringLiteral("music.wav"), 1500));
              form.ChooseSaveFile = Answer2(run.Target);
-             run.Command = [&form] { form.BitBtn1Click(); };
+             form.ShowGeneratedFile = [](const QString& file) {
+                 ADD_FAILURE() << "shown as made: " << file.toStdString();
+             };
+             run.Command = [&form, &run] {
+                 AcceptCompressorWhileRunning(run);
+                 form.BitBtn1Click();
+             };
          }},
         {TWriter::EnhancedExe, "album.exe", "Open file{file}Failed! Other software may file being in use",
          [](TRun& run) {
@@ -569,7 +602,14 @@ const std::vector<TWriterRow>& Writers()
              form.ChooseFolder = [&run] { return run.Target; };
              form.OpenIndex = [](const QString& index) { ADD_FAILURE() << "opened: " << index.toStdString(); };
              run.Command = [&form] { form.BitBtn1Click(); };
-         }},
+         },
+         {},
+         {},
+         false,
+         {},
+         // An older album stands in the folder the album would take; the new
+         // one fails at its first photo, after its pages.
+         "albums/网页相册/photos/0.jpg"},
         {TWriter::Book, "book.exe", "Open the destination file failed!",
          [](TRun& run) {
              MakeAlbumOf({QSize(160, 120), QSize(120, 160)});
@@ -664,6 +704,8 @@ const std::vector<TWriterRow>& Writers()
         {TWriter::LyricFile, "song.lrc", "",
          [](TRun& run) {
              auto& form = Tool<TForm14>(run);
+             form.Edit1->setText(QStringLiteral("Ann"));
+             form.Edit2->setText(QStringLiteral("Song"));
              form.ChooseFile = [&run](QWidget*, const QString&, const QString&, bool, const QString&) {
                  return run.Target;
              };
@@ -849,13 +891,22 @@ std::string Difference(const QStringList& before, const QStringList& after)
     return lines.join(QLatin1Char('\n')).toStdString();
 }
 
-void RunWriter(const TWriterRow& row)
+// Where a run aims its writer: the folder the user names the file in, and the
+// name.
+struct TPlace {
+    QString Dir;
+    QString Target;
+};
+
+// The writer of row run once through its form at place; check reads what the
+// place holds afterwards. Files written by the command end at limit bytes
+// when it is not 0, as on a disk that fills.
+void RunWriterAt(const TWriterRow& row, const TPlace& place, unsigned long long limit, bool ownText,
+                 const std::function<void(const QString& message)>& check)
 {
-    SCOPED_TRACE(Named(row.Writer));
-    const QString dir = MakeTestDir(QStringLiteral("unwritable"));
     TRun run;
     run.Material = MakeTestDir(QStringLiteral("material"));
-    run.Target = *row.Name ? UnwritableTarget(dir, QString::fromLatin1(row.Name)) : QString();
+    run.Target = place.Target;
     {
         ScriptedMessages preparing;
         row.Prepare(run);
@@ -871,7 +922,12 @@ void RunWriter(const TWriterRow& row)
     ScriptedMessages messages;
     for (const MsgResult answer : row.Answers)
         messages.Queue(answer);
-    run.Command();
+    if (limit > 0) {
+        const FileSizeLimit full(limit);
+        run.Command();
+    } else {
+        run.Command();
+    }
 
     const QString all = ShownTexts(messages).join(QStringLiteral(" | "));
     QStringList fromWriter;
@@ -886,14 +942,10 @@ void RunWriter(const TWriterRow& row)
     }
     ASSERT_EQ(fromWriter.size(), 1) << all.toStdString();
     const QString& message = fromWriter[0];
-    EXPECT_TRUE(message.startsWith(QString::fromUtf8(row.OwnText).replace(QStringLiteral("{file}"), run.Target)))
-        << message.toStdString();
-    if (run.Target.isEmpty()) {
-        // The recorder names the file it could not write in the temporary folder.
-        EXPECT_TRUE(message.contains(QStringLiteral("File too large"))) << message.toStdString();
-    } else {
-        ExpectWriteFailureNamed(message, dir, run.Target);
-    }
+    if (ownText)
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(row.OwnText).replace(QStringLiteral("{file}"), run.Target)))
+            << message.toStdString();
+    check(message);
     // The program's temporary files of the run are gone with it.
     const QStringList tempAfter = TempFiles();
     EXPECT_TRUE(tempAfter == tempBefore) << Difference(tempBefore, tempAfter);
@@ -903,6 +955,95 @@ void RunWriter(const TWriterRow& row)
                                          << Difference(choices, choicesAfter);
     if (row.After)
         row.After(run);
+}
+
+// A place that takes no file at all.
+void RunWriter(const TWriterRow& row)
+{
+    SCOPED_TRACE(Named(row.Writer));
+    TPlace place;
+    place.Dir = MakeTestDir(QStringLiteral("unwritable"));
+    place.Target = *row.Name ? UnwritableTarget(place.Dir, QString::fromLatin1(row.Name)) : QString();
+    RunWriterAt(row, place, 0, true, [&place](const QString& message) {
+        if (!place.Target.isEmpty())
+            ExpectWriteFailureNamed(message, place.Dir, place.Target);
+        else  // the recorder names the file it could not write in the temporary folder
+            EXPECT_TRUE(message.contains(SystemReason(EFBIG))) << message.toStdString();
+    });
+}
+
+// ---- a disk that fills midway ---------------------------------------------------------
+
+// Every file below folder, with its bytes' checksum, sorted.
+QStringList FilesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files << QDir(folder).relativeFilePath(file) + QStringLiteral(" ") +
+                     QString::number(qHash(ReadTestFile(file)));
+    }
+    files.sort();
+    return files;
+}
+
+// The older file of the user's under the output's name.
+QString OlderName(const TWriterRow& row)
+{
+    return QString::fromUtf8(row.Older ? row.Older : row.Name);
+}
+
+// The writer of row run through its form onto a disk that fills while it
+// writes: its files end at half the size its output has when it is
+// written whole (learned by a first run into a folder with room), so it gets
+// past its first bytes and fails before it is done. An older file of the
+// user's stands under the output's name: it stays whole, nothing else is left
+// beside it nor in the temporary folder, and the message names the file and
+// the system's reason.
+void RunWriterMidway(const TWriterRow& row)
+{
+    SCOPED_TRACE(Named(row.Writer));
+    unsigned long long whole = 0;
+    {
+        const QString dir = MakeTestDir(QStringLiteral("room"));
+        TRun run;
+        run.Material = MakeTestDir(QStringLiteral("material"));
+        run.Target = dir + QLatin1Char('/') + QString::fromUtf8(row.Name);
+        QDir().mkpath(QFileInfo(run.Target).path());
+        // The forms are set to tell of a success as a fault: here it is none.
+        testing::TestPartResultArray ignored;
+        {
+            const testing::ScopedFakeTestPartResultReporter quiet(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &ignored);
+            ScriptedMessages messages;
+            for (const MsgResult answer : row.Answers)
+                messages.Queue(answer);
+            row.Prepare(run);
+            if (run.Command)
+                run.Command();
+        }
+        whole = static_cast<unsigned long long>(QFileInfo(dir + QLatin1Char('/') + OlderName(row)).size());
+        ASSERT_GE(whole, 2u) << "the output written whole into a folder with room: "
+                             << FilesBelow(dir).join(QStringLiteral(", ")).toStdString();
+    }
+    // The save dialogs open where they did before that run.
+    ForgetSaveFolders();
+    TPlace place;
+    place.Dir = MakeTestDir(QStringLiteral("filling"));
+    place.Target = place.Dir + QLatin1Char('/') + QString::fromUtf8(row.Name);
+    const QString older = place.Dir + QLatin1Char('/') + OlderName(row);
+    QDir().mkpath(QFileInfo(older).path());
+    ASSERT_TRUE(WriteTestFile(older, QByteArrayLiteral("the user's older file, kept whole\n")));
+    const QStringList before = FilesBelow(place.Dir);
+    // A writer's own words for a write that fails midway may differ from
+    // those for a file it cannot make.
+    RunWriterAt(row, place, whole / 2, false, [&place, &before](const QString& message) {
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(place.Target))) << message.toStdString();
+        EXPECT_TRUE(message.contains(SystemReason(EFBIG))) << message.toStdString();
+        const QStringList after = FilesBelow(place.Dir);
+        EXPECT_TRUE(after == before) << "the older file and what is beside it:\n" << Difference(before, after);
+    });
 }
 
 } // namespace
@@ -943,3 +1084,76 @@ TEST(WriteFailureLive, TheRecorderNamesTheFileAndTheReason)
         if (row.NeedsSoundInput)
             RunWriter(row);
 }
+
+// Run only as the child of the test below, one writer a process: the limit on
+// the files' size holds for the whole process and the programs it starts.
+TEST(WriteFailureMidwayChild, OneWriter)
+{
+    if (qEnvironmentVariableIsEmpty("QZ_MIDWAY_WRITER"))
+        GTEST_SKIP() << "run by WriteFailureMidway.*";
+    const int writer = qEnvironmentVariableIntValue("QZ_MIDWAY_WRITER");
+    for (const TWriterRow& row : Writers())
+        if (static_cast<int>(row.Writer) == writer)
+            RunWriterMidway(row);
+    NewAlbumModel();
+}
+
+// The list runs in parts, each a test of its own, so that they run side by
+// side: the slideshow's videos, the enhanced album's videos, the sound and
+// video tools, and the files and packages.
+enum class TMidwayPart { SlideshowVideos, EnhancedVideos, Tools, FilesAndPackages };
+
+TMidwayPart MidwayPart(TWriter writer)
+{
+    const auto within = [writer](TWriter first, TWriter last) { return writer >= first && writer <= last; };
+    if (within(TWriter::SlideshowAvi, TWriter::Slideshow3gp) || writer == TWriter::PanZoomAvi)
+        return TMidwayPart::SlideshowVideos;
+    if (within(TWriter::EnhancedVcd, TWriter::EnhancedAvi))
+        return TMidwayPart::EnhancedVideos;
+    if (within(TWriter::MusicMergeWav, TWriter::Mp3ToWav) || within(TWriter::ClipCutMp4, TWriter::VideoToQzv))
+        return TMidwayPart::Tools;
+    return TMidwayPart::FilesAndPackages;
+}
+
+class WriteFailureMidway : public testing::TestWithParam<TMidwayPart> {};
+
+TEST_P(WriteFailureMidway, EveryWriterKeepsTheOlderFileWholeAndLeavesNothing)
+{
+    REQUIRE_FFMPEG();
+    if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    for (const TWriterRow& row : Writers()) {
+        if (row.NeedsSoundInput || MidwayPart(row.Writer) != GetParam())
+            continue;
+        SCOPED_TRACE(Named(row.Writer));
+        qputenv("QZ_MIDWAY_WRITER", QByteArray::number(static_cast<int>(row.Writer)));
+        QByteArray output;
+        const int rc = RunProgram(QCoreApplication::applicationFilePath(),
+                                  {QStringLiteral("--gtest_filter=WriteFailureMidwayChild.OneWriter")}, &output,
+                                  ProgramWaitLimitMs);
+        qunsetenv("QZ_MIDWAY_WRITER");
+        EXPECT_EQ(rc, 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
+}
+
+const char* MidwayPartName(TMidwayPart part)
+{
+    static const char* const names[] = {"SlideshowVideos", "EnhancedVideos", "Tools", "FilesAndPackages"};
+    return names[static_cast<int>(part)];
+}
+
+void PrintTo(TMidwayPart part, std::ostream* out)
+{
+    *out << MidwayPartName(part);
+}
+
+std::string MidwayTestName(const testing::TestParamInfo<TMidwayPart>& info)
+{
+    return MidwayPartName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(, WriteFailureMidway,
+                         testing::Values(TMidwayPart::SlideshowVideos, TMidwayPart::EnhancedVideos, TMidwayPart::Tools,
+                                         TMidwayPart::FilesAndPackages),
+                         MidwayTestName);
