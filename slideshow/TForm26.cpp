@@ -402,6 +402,9 @@ bool TForm26::MakeAvi(const QString& fileName)
     Work.reset();
     for (const auto& [w, enabled] : settings)
         w->setEnabled(enabled);
+    // A video that was not made leaves no bar standing for a step it took.
+    if (!made)
+        PB->reset();
     FocusAfterWork(BitBtn1);
     return made;
 }
