@@ -245,6 +245,7 @@ TAlbumExportResult TEnhancedVideoExport::RunRenderer(const QString& datFile, boo
     loop.FrameRate = State.FpsValue;
     loop.FrameRateInHundredths = State.FpsHundredths;
     loop.AskContinue = OnQuestion;
+    loop.FreeBytes = FreeBytes;
     TVideoFrameSink sink(State);
     sink.Pump = Pump;
     sink.OnProgress = [this](int frameNo) { Progress(frameNo, ExportFrameCount); };
