@@ -27,6 +27,7 @@
 #include "platform/JpegImage.h"
 #include "platform/JpegInspection.h"
 #include "platform/TextCodec.h"
+#include "platform/WriteFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,7 +117,16 @@ const QStringList VideoExtensions = {".avi", ".mpg", ".mpeg", ".mp4", ".mov", ".
 
 bool WriteAll(QIODevice& out, const void* data, qint64 size)
 {
-    return size == 0 || out.write(static_cast<const char*>(data), size) == size;
+    // A short write goes on with the rest: a disk that takes no more then
+    // refuses that write, and the device keeps the system's reason.
+    const char* bytes = static_cast<const char*>(data);
+    for (qint64 done = 0; done < size;) {
+        const qint64 written = out.write(bytes + done, size - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
 }
 
 bool WriteU32(QIODevice& out, std::uint32_t value)
@@ -537,8 +547,10 @@ bool TWrite::Run(const QString& fileName)
 
     // 9. The file.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+        w.WriteReason = DeviceReason(file);
         return Fail(QString::fromLatin1(CreateFileFailedText));
+    }
     QIODevice* out = w.TargetDevice ? w.TargetDevice(file) : &file;
     if (!out)
         return Fail(QString::fromLatin1(CreateFileFailedText));
@@ -546,10 +558,14 @@ bool TWrite::Run(const QString& fileName)
     if (out != &file)
         out->close();
     const bool flushed = file.flush();
+    // The file's own refusal, with the system's reason (closing forgets it).
+    const bool refused = file.error() != QFileDevice::NoError;
+    if (refused)
+        w.WriteReason = DeviceReason(file);
     file.close();
     if (!written)
         return false;
-    if (!flushed || file.error() != QFileDevice::NoError)
+    if (!flushed || refused || file.error() != QFileDevice::NoError)
         return Fail(QString::fromLatin1(WriteLayerDataFailedText));
     return true;
 }
@@ -1031,6 +1047,7 @@ TAlbumDataWriter::TAlbumDataWriter(TEnhancedDocument& document, TWizardSettings&
 bool TAlbumDataWriter::SaveAlbumInfo(const QString& fileName, int mode)
 {
     ErrorText.clear();
+    WriteReason.clear();
     Warnings.clear();
     Header = TAlbumInfoRcd{};
     // The write works on the document and on a copy of the settings; the

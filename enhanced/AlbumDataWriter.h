@@ -78,6 +78,9 @@ public:
     bool SaveAlbumInfo(const QString& fileName, int mode);
 
     QString ErrorText;
+    // The system's reason when the file could not be made or refused a write
+    // (a full disk); "" when the failure was another one.
+    QString WriteReason;
     // Photos that could not be scaled and were stored as they are.
     QStringList Warnings;
     // The header of the last write.

@@ -1,6 +1,7 @@
 #include "enhanced/EnhancedPackage.h"
 
 #include "album/Settings.h"
+#include "platform/BesideFile.h"
 #include "platform/Folders.h"
 #include "platform/WriteFailure.h"
 
@@ -163,6 +164,18 @@ bool TEnhancedExePackage::MakeExe(const QString& fileName, const QString& iconFi
                                                                           : reason),
                                             fileName, QString()));
     }
+}
+
+bool TEnhancedExePackage::CanMake(const QString& fileName)
+{
+    ClearError();
+    // A link keeps pointing at the package it named: the place is its target's.
+    const QFileInfo info(fileName);
+    const TBesideFile probe(info.isSymLink() ? info.symLinkTarget() : fileName);
+    if (!probe.FileName().isEmpty())
+        return true;
+    return Fail(PackageError::CannotOpenTarget,
+                WriteFailureText(EnhancedCannotOpenText(fileName), fileName, probe.ErrorText));
 }
 
 bool TEnhancedExePackage::CheckExe(const QString& fileName)

@@ -79,4 +79,9 @@ public:
     // without a text when the package or the stub is missing.
     bool CheckExe(const QString& fileName);
 
+    // Whether a package can be made beside fileName (a file of ours is made
+    // there and taken back at once): asked before any long work, so that a
+    // folder that takes no file is named first. False with the Error and the
+    // ErrorText MakeExe would give.
+    bool CanMake(const QString& fileName);
 };

@@ -9,15 +9,15 @@
 #include "media/Mp3ToWav.h"
 #include "media/TempFiles.h"
 #include "media/VideoOptions.h"
+#include "media/VideoOutcome.h"
+#include "platform/BesideFile.h"
 #include "platform/DelphiMath.h"
 #include "platform/OutputFileMode.h"
 #include "platform/ShowInFolder.h"
 #include "platform/WriteFailure.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstring>
@@ -39,48 +39,17 @@ void RemoveFile(const QString& fileName)
     }
 }
 
-// A new empty file beside target, named after it: base + tag + random + ext.
-// Made exclusively, so two exports into one folder never share it.
-QString BesideName(const QString& target, const QString& tag, const QString& ext)
-{
-    const QFileInfo info(target);
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/") + info.completeBaseName() + tag
-                        + QStringLiteral("XXXXXX") + ext);
-    temp.setAutoRemove(false);
-    if (!temp.open())
-        return QString();
-    return temp.fileName();
-}
-
-// Moves src over dst (dst replaced) with the permissions a plain write of dst
-// leaves, whatever src had; false when it did not arrive.
-bool MoveOver(const QString& src, const QString& dst)
-{
-    if (src == dst)
-        return QFileInfo::exists(dst);
-    RemoveFile(dst);
-    GivePlainWriteMode(src, dst);
-    if (!QFile::rename(src, dst)) {
-        if (!CopyAsPlainWrite(src, dst))
-            return false;
-        QFile::remove(src);
-    }
-    return QFileInfo::exists(dst);
-}
-
 bool NonEmptyFile(const QString& fileName)
 {
     const QFileInfo info(fileName);
     return info.exists() && info.size() > 0;
 }
 
-QString NewTemp(const QString& ext)
-{
-    QString name;
-    if (!NewTempFileName(ext, name))
-        return QString();
-    return name;
-}
+// The files of ours an export made go when it ends, however it ends.
+struct DropAtEnd {
+    TTempCopies& Copies;
+    ~DropAtEnd() { Copies.Drop(); }
+};
 
 } // namespace
 
@@ -172,13 +141,21 @@ bool TEnhancedVideoExport::WriteDataFile(const QString& datFile, const QString& 
                                          const QString& openFailedText)
 {
     QString error;
+    DataWriteReason.clear();
     if (!SaveAlbumInfo || !SaveAlbumInfo(datFile, error)) {
-        Message(errorPrefix + error);
+        // A disk that takes no more is the video's: told of its file.
+        if (!DataWriteReason.isEmpty())
+            WriteFailure(WriteFailureText(errorPrefix + error, State.OutputFile, DataWriteReason));
+        else
+            Message(errorPrefix + error);
         RemoveFile(datFile);
         return false;
     }
-    if (!AppendAlbumDataTrailer(datFile)) {
-        Message(openFailedText);
+    if (!AppendAlbumDataTrailer(datFile, &error)) {
+        if (!FullDiskReason(error).isEmpty())
+            WriteFailure(WriteFailureText(openFailedText, State.OutputFile, error));
+        else
+            Message(openFailedText);
         RemoveFile(datFile);
         return false;
     }
@@ -251,6 +228,8 @@ TAlbumExportResult TEnhancedVideoExport::RunRenderer(const QString& datFile, boo
 {
     const TVideoLength length = FrameCount ? FrameCount() : TVideoLength{};
     ExportFrameCount = length.FrameCount;
+    Stopped = false;
+    LoopErrorText.clear();
     Progress(0, ExportFrameCount);
     TFrameSourceRequest request;
     request.DataFile = datFile;
@@ -266,6 +245,7 @@ TAlbumExportResult TEnhancedVideoExport::RunRenderer(const QString& datFile, boo
     loop.FrameRate = State.FpsValue;
     loop.FrameRateInHundredths = State.FpsHundredths;
     loop.AskContinue = OnQuestion;
+    loop.FreeBytes = FreeBytes;
     TVideoFrameSink sink(State);
     sink.Pump = Pump;
     sink.OnProgress = [this](int frameNo) { Progress(frameNo, ExportFrameCount); };
@@ -296,9 +276,63 @@ TAlbumExportResult TEnhancedVideoExport::RunRenderer(const QString& datFile, boo
     // learns which and why rather than finding it missing.
     if (!loop.LeftOut.isEmpty())
         Message(loop.LeftOut.join(QLatin1Char('\n')));
-    if (LastResult == TAlbumExportResult::Failed)
-        Message(loop.ErrorText);
+    // Stopped by the user (Stop, Esc, "No" to the disk question) before the
+    // last frame: the frames made so far are the video.
+    Stopped = LastResult == TAlbumExportResult::Ok && loop.StopRequested && State.FramesWritten < ExportFrameCount;
+    LoopErrorText = loop.ErrorText;
     return LastResult;
+}
+
+void TEnhancedVideoExport::ReportFailedFrames(const QString& out, bool writeRefused, const QString& reason)
+{
+    // A file that refused the frames is named with the system's reason; a
+    // frame that could not be drawn says why.
+    if (writeRefused)
+        WriteFailure(WriteFailureText(QStringLiteral("Failed to create a video file: the video could not be written "
+                                                     "whole."),
+                                      out, reason));
+    else
+        Message(LoopErrorText);
+}
+
+bool TEnhancedVideoExport::PlaceVideo(TBesideFile& video, const QString& out, const QString& target,
+                                      QString& reason)
+{
+    if (target == out) {
+        if (video.Commit())
+            return true;
+        reason = video.ErrorText;
+        return false;
+    }
+    // Another place the user chose when the drive was short: a copy, made
+    // beside it in turn.
+    TBesideFile there(target);
+    if (there.FileName().isEmpty()) {
+        reason = there.ErrorText;
+        return false;
+    }
+    QFile::remove(there.FileName());
+    if (!CopyAsPlainWrite(video.FileName(), there.FileName(), &reason))
+        return false;
+    if (!there.Commit()) {
+        reason = there.ErrorText;
+        return false;
+    }
+    return true;
+}
+
+void TEnhancedVideoExport::Finished(const QString& fileName, const QString& doneText, double fps)
+{
+    Progress(0, 100);
+    Status(QStringLiteral("Ready"));
+    if (Stopped) {
+        const int lengthMs = static_cast<int>(DelphiRound(State.FramesWritten / static_cast<long double>(fps) * 1000));
+        Message(StoppedVideoText(fileName, lengthMs), TExportMessage::Information);
+        return;
+    }
+    Message(GeneratedDoneText(doneText, fileName), TExportMessage::Information);
+    if (OpenGeneratedFolder)
+        OpenGeneratedFolder(fileName);
 }
 
 void TEnhancedVideoExport::ExtendMusic(const QString& music, const QString& savedLyrics, int bitrate, int sampleRate,
@@ -308,22 +342,18 @@ void TEnhancedVideoExport::ExtendMusic(const QString& music, const QString& save
     Progress(0, musicLength);
     if (!Settings.CheckBox27 || musicLength >= VideoLengthMs - 5000)
         return;
-    const QString loopMusic = NewTemp(QStringLiteral(".mp3"));
-    const QString loopLyrics = NewTemp(IsVideoKaraokeFile(savedLyrics) ? QStringLiteral(".qzklok")
-                                                                       : QStringLiteral(".lrc"));
+    const QString loopMusic = Copies.New(QStringLiteral(".mp3"));
+    const QString loopLyrics = Copies.New(IsVideoKaraokeFile(savedLyrics) ? QStringLiteral(".qzklok")
+                                                                          : QStringLiteral(".lrc"));
     Status(QStringLiteral("Extending audio..."));
     if (Pump)
         Pump();
     if (!loopMusic.isEmpty() && LoopAudio(music, savedLyrics, loopMusic, loopLyrics, VideoLengthMs, bitrate, sampleRate)) {
-        RegisterTempFile(loopMusic);
         m = loopMusic;
         Progress(0, GetAudioLength(loopMusic));
-        if (QFileInfo(loopLyrics).size() > 0) {
+        if (QFileInfo(loopLyrics).size() > 0)
             lyrics = loopLyrics;
-            return;
-        }
     }
-    RemoveFile(loopLyrics);
 }
 
 // ---- MPEG ------------------------------------------------------------------------
@@ -332,17 +362,20 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
                                     int width, int height, double fps, int videoBitrate, int audioBitrate,
                                     int sampleRate)
 {
+    // The copies of the music and lyrics and the other files of ours this
+    // video makes go when it ends, however it ends.
+    const DropAtEnd dropCopies{Copies};
     // The paths of this export, fixed now: nothing the user does meanwhile moves them.
     const QString out = QFileInfo(outFile).absoluteFilePath();
     const QString music = musicFile;
     State.OutputFile = out;
+    Stopped = false;
     PrepareLyricStyle();
-    const QString datFile = NewTemp(QStringLiteral(".dat"));
+    const QString datFile = Copies.New(QStringLiteral(".dat"));
     if (datFile.isEmpty()) {
         Message(QStringLiteral("Saving album data error: ") + QStringLiteral("Create file failed!"));
         return false;
     }
-    RegisterTempFile(datFile);
     State.OutputWidth = width;
     State.OutputHeight = height;
     Status(QStringLiteral("Compiling album..."));
@@ -394,15 +427,20 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
                     kind == VideoKindDvd ? 48000 : 44100, m, lyrics);
         if (kind == VideoKindVcd || kind == VideoKindDvd) {
             Progress(0, GetAudioLength(m));
-            audioFile = NewTemp(QStringLiteral(".mp2"));
-            RegisterTempFile(audioFile);
+            audioFile = Copies.New(QStringLiteral(".mp2"));
             Status(QStringLiteral("Encoding audio..."));
             if (Pump)
                 Pump();
+            QString full;
             if (audioFile.isEmpty()
-                || !ConvertAudioToMp2(m, audioFile, 224000, kind == VideoKindVcd ? 44100 : 48000, 2)) {
-                Message(QStringLiteral("Encoding audio failed!"));
-                RemoveFile(datFile);
+                || !RunTellingFullDisk(
+                    [&] { return ConvertAudioToMp2(m, audioFile, 224000, kind == VideoKindVcd ? 44100 : 48000, 2); },
+                    full)) {
+                // A disk that takes no more is the video's: told of its file.
+                if (!full.isEmpty())
+                    WriteFailure(WriteFailureText(QStringLiteral("Encoding audio failed!"), out, full));
+                else
+                    Message(QStringLiteral("Encoding audio failed!"));
                 return false;
             }
             writer.AudioFile = audioFile;
@@ -410,11 +448,16 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
         }
     }
 
-    if (!writer.Open(out)) {
-        WriteFailure(
-            WriteFailureText(QStringLiteral("Failed to create a video file: ") + writer.ErrorText, out, QString()));
+    // The frames go beside the chosen file, which they replace only as a
+    // whole video: an older file of that name stays as it was until then.
+    TBesideFile video(out);
+    if (video.FileName().isEmpty() || !writer.Open(video.FileName())) {
+        const QString reason = video.FileName().isEmpty() ? video.ErrorText : writer.WriteReason;
+        WriteFailure(WriteFailureText(QStringLiteral("Failed to create a video file: ")
+                                          + (writer.ErrorText.isEmpty() ? QStringLiteral("Url_fopen 失败！")
+                                                                        : writer.ErrorText),
+                                      out, reason));
         writer.Close();
-        RemoveFile(datFile);
         return false;
     }
     LoadLyrics(lyrics);
@@ -443,11 +486,19 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
     }
     const TAlbumExportResult result = RunRenderer(datFile, fixed, fixedWidth, fixedHeight);
     State.MpegWriter = nullptr;
-    if (lyrics != savedLyrics)
-        RemoveFile(lyrics);
     if (result != TAlbumExportResult::Ok) {
+        const QString reason = writer.WriteReason;
         writer.Close();
-        RemoveFile(datFile);
+        if (result == TAlbumExportResult::Failed)
+            ReportFailedFrames(out, !reason.isEmpty(), reason);
+        Progress(0, 100);
+        return false;
+    }
+    const long double rate = kind == VideoKindSvcd ? 25.0L : static_cast<long double>(fps);
+    if (Stopped && State.FramesWritten == 0) {
+        // Nothing to keep: the older file stays as it was.
+        writer.Close();
+        Finished(out, QString(), static_cast<double>(rate));
         return false;
     }
     if (writer.HasAudio) {
@@ -458,76 +509,90 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
     }
     writer.FlushEncoder();
     if (!writer.Close()) {
-        WriteFailure(
-            WriteFailureText(QStringLiteral("Failed to create a video file: ") + writer.ErrorText, out, QString()));
-        RemoveFile(datFile);
+        if (!writer.WriteReason.isEmpty())
+            ReportFailedFrames(out, true, writer.WriteReason);
+        else
+            WriteFailure(WriteFailureText(QStringLiteral("Failed to create a video file: ") + writer.ErrorText, out,
+                                          QString()));
+        Progress(0, 100);
         return false;
     }
 
-    bool muxed = true;
+    QString target = out;
     if (withAudio && kind != VideoKindVcd && kind != VideoKindDvd) {
         Status(QStringLiteral("Mixing audio and video..."));
-        const long double rate = kind == VideoKindSvcd ? 25.0L : static_cast<long double>(fps);
         const int t = static_cast<int>(DelphiRound(State.FramesWritten / rate * 1000));
         Progress(0, t);
         if (Pump)
             Pump();
-        const QString b = NewTemp(kind == VideoKindWmv ? QStringLiteral(".wma") : LowerExt(m));
+        // A disk that takes no more (of the music cut for the video, or of
+        // the video with its music): its reason. The runner's own message of
+        // it is held back; the video's file is told here.
+        QString full;
+        const QString b = Copies.New(kind == VideoKindWmv ? QStringLiteral(".wma") : LowerExt(m));
         bool audioReady = false;
         if (!b.isEmpty()) {
-            if (kind == VideoKindWmv) {
-                audioReady = SetAudioLength2(m, b, t, audioBitrate, sampleRate, 2);
-            } else if (kind == VideoKindMp4 && GetAudioLength(m) <= t + 1000) {
+            if (kind == VideoKindMp4 && GetAudioLength(m) <= t + 1000) {
                 RemoveFile(b);
                 audioReady = QFile::copy(m, b);
             } else {
-                audioReady = SetAudioLength(m, b, t);
+                audioReady = RunTellingFullDisk(
+                    [&] {
+                        return kind == VideoKindWmv ? SetAudioLength2(m, b, t, audioBitrate, sampleRate, 2)
+                                                    : SetAudioLength(m, b, t);
+                    },
+                    full);
             }
         }
-        QString v = BesideName(out, QString::number(QDateTime::currentMSecsSinceEpoch()),
-                               kind == VideoKindMp4 ? QStringLiteral(".mp4") : QStringLiteral(".mpg"));
-        QString target = out;
-        if (v.isEmpty() || !MoveOver(out, v)) {
-            muxed = false;
-            v.clear();
-        } else {
-            RegisterTempFile(v);
+        const QString v = video.FileName();
+        if (full.isEmpty())
             CheckDiskSizeForfile(v, b, target, AskOtherOutput, FreeBytes);
-            bool ran = false;
-            if (audioReady) {
+        // The music goes into a file beside the target too, which takes its
+        // name only when complete.
+        TBesideFile muxedFile(target);
+        const QString into = muxedFile.FileName();
+        bool muxed = audioReady && !into.isEmpty() && RunTellingFullDisk(
+            [&] {
                 switch (kind) {
-                case VideoKindSvcd: ran = MuxPalSvcd(v, b, target); break;
-                case VideoKind3gpNb: ran = MuxVideo3gp(v, b, target, false, audioBitrate); break;
-                case VideoKind3gpWb: ran = MuxVideo3gp(v, b, target, true, audioBitrate); break;
+                case VideoKindSvcd: return MuxPalSvcd(v, b, into);
+                case VideoKind3gpNb: return MuxVideo3gp(v, b, into, false, audioBitrate);
+                case VideoKind3gpWb: return MuxVideo3gp(v, b, into, true, audioBitrate);
                 case VideoKindMp4:
-                case VideoKindMov: ran = MuxVideoAac(v, b, target, audioBitrate, sampleRate, 2); break;
-                case VideoKindWmv: ran = MuxVideoCopyAudio(v, b, target, audioBitrate, sampleRate, 2); break;
-                default: ran = MuxVideoMp2(v, b, target, audioBitrate, sampleRate, 2); break;
+                case VideoKindMov: return MuxVideoAac(v, b, into, audioBitrate, sampleRate, 2);
+                case VideoKindWmv: return MuxVideoCopyAudio(v, b, into, audioBitrate, sampleRate, 2);
+                default: return MuxVideoMp2(v, b, into, audioBitrate, sampleRate, 2);
                 }
-            }
-            muxed = ran && NonEmptyFile(target);
-            if (!muxed) {
-                // The silent video goes back to the chosen name.
-                RemoveFile(target);
-                MoveOver(v, target);
-            }
-        }
+            },
+            full);
+        muxed = muxed && NonEmptyFile(into);
+        if (into.isEmpty() || (muxed && !muxedFile.Commit()))
+            full = FullDiskReason(muxedFile.ErrorText);
+        muxed = muxed && full.isEmpty();
         RemoveFile(b);
-        RemoveFile(v);
         if (!muxed) {
-            RemoveFile(datFile);
-            Message(QStringLiteral("Mix audio and video failed!"));
+            // A disk that took no more keeps nothing of this video: an older
+            // file of the name stays as it was. Otherwise the music could not
+            // be added, and the silent video takes the chosen name; a name
+            // that cannot be taken is told with the file and the reason.
+            QString reason = full;
+            if (reason.isEmpty())
+                PlaceVideo(video, out, target, reason);
+            if (!reason.isEmpty())
+                WriteFailure(WriteFailureText(QStringLiteral("Mix audio and video failed!"), target, reason));
+            else
+                Message(QStringLiteral("Mix audio and video failed!"));
+            Progress(0, 100);
             Status(QStringLiteral("Ready"));
             return false;
         }
         State.OutputFile = target;
+    } else if (!video.Commit()) {
+        WriteFailure(WriteFailureText(QStringLiteral("Failed to create a video file: Url_fopen 失败！"), out,
+                                      video.ErrorText));
+        Progress(0, 100);
+        return false;
     }
-    RemoveFile(datFile);
-    Progress(0, 100);
-    Status(QStringLiteral("Ready"));
-    Message(GeneratedDoneText(QStringLiteral("Video file is generated."), State.OutputFile), TExportMessage::Information);
-    if (OpenGeneratedFolder)
-        OpenGeneratedFolder(State.OutputFile);
+    Finished(State.OutputFile, QStringLiteral("Video file is generated."), static_cast<double>(rate));
     return true;
 }
 
@@ -535,6 +600,7 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
 
 bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
 {
+    const DropAtEnd dropCopies{Copies};
     QString p = QFileInfo(fileName).absoluteFilePath();
     if (LowerExt(p) != QLatin1String(".avi"))
         p = QFileInfo(p).absolutePath() + QStringLiteral("/") + QFileInfo(p).completeBaseName()
@@ -545,13 +611,13 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
     State.MpegMode = false;
     State.ResampleFrames = false;
     State.OutputFile = p;
+    Stopped = false;
     PrepareLyricStyle();
-    const QString datFile = NewTemp(QStringLiteral(".dat"));
+    const QString datFile = Copies.New(QStringLiteral(".dat"));
     if (datFile.isEmpty()) {
         Message(QStringLiteral("Save the album data error: ") + QStringLiteral("Create file failed!"));
         return false;
     }
-    RegisterTempFile(datFile);
     State.OutputWidth = settings.SpinEdit9;
     State.OutputHeight = settings.SpinEdit10;
     Status(QStringLiteral("Compiling album..."));
@@ -565,22 +631,24 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
     // The encoder works on the frames while the renderer draws the next one.
     writer.EncodeOnWorker = true;
     Progress(0, 0);
-    if (!writer.CreateAvi(p, settings.SpinEdit9, settings.SpinEdit10, rate.Scale, PixelFormat::pf24bit, rate.Rate)) {
+    const QString createFailed = QStringLiteral("Creating a video file: ") + p + QStringLiteral(" Failed!");
+    // The frames go beside the chosen file, which they replace only as a
+    // whole video.
+    TBesideFile video(p);
+    if (video.FileName().isEmpty()
+        || !writer.CreateAvi(video.FileName(), settings.SpinEdit9, settings.SpinEdit10, rate.Scale,
+                             PixelFormat::pf24bit, rate.Rate)) {
         writer.CloseAvi();
-        RemoveFile(datFile);
-        WriteFailure(WriteFailureText(QStringLiteral("Creating a video file: ") + p + QStringLiteral(" Failed!"), p,
-                                 writer.ErrorText));
+        WriteFailure(WriteFailureText(createFailed, p, video.FileName().isEmpty() ? video.ErrorText : writer.ErrorText));
         return false;
     }
     MergeMethod = settings.ComboBox27;
     if (ChooseCompressor && !ChooseCompressor(writer, MergeMethod)) {
         writer.CloseAvi();
-        RemoveFile(datFile);
         return false;
     }
     if (!writer.SetCompressor()) {
         writer.CloseAvi();
-        RemoveFile(datFile);
         Message(QStringLiteral("Call the compression process fails! Please re-select other compression programs."));
         return false;
     }
@@ -604,21 +672,42 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
     const TAlbumExportResult result = RunRenderer(datFile, State.Supersample && State.GpuScaling,
                                                   State.OutputWidth, State.OutputHeight);
     State.AviWriter = nullptr;
-    if (lyrics != savedLyrics)
-        RemoveFile(lyrics);
+    const bool frameWriteRefused = writer.OutputFailed;
+    const QString frameError = writer.ErrorText;
     const bool closed = writer.CloseAvi();
-    RemoveFile(datFile);
-    if (result != TAlbumExportResult::Ok)
+    const double fps = static_cast<double>(VideoFrameRate(settings.Edit9));
+    if (result != TAlbumExportResult::Ok) {
+        if (result == TAlbumExportResult::Failed)
+            ReportFailedFrames(p, frameWriteRefused, frameError);
+        Progress(0, 0);
         return false;
+    }
     if (!closed) {
-        WriteFailure(WriteFailureText(QStringLiteral("Creating a video file: ") + p + QStringLiteral(" Failed!"), p,
-                                 writer.ErrorText));
+        if (writer.OutputFailed)
+            ReportFailedFrames(p, true, writer.ErrorText);
+        else
+            WriteFailure(WriteFailureText(createFailed, p, writer.ErrorText));
+        Progress(0, 0);
+        return false;
+    }
+    if (Stopped && State.FramesWritten == 0) {
+        // Nothing to keep: the older file stays as it was.
+        Finished(p, QString(), fps);
         return false;
     }
     Progress(0, 100);
     if (!withMusic) {
+        if (!video.Commit()) {
+            WriteFailure(WriteFailureText(createFailed, p, video.ErrorText));
+            Progress(0, 0);
+            return false;
+        }
         Status(QStringLiteral("Ready"));
         Progress(0, 0);
+        if (Stopped) {
+            Finished(p, QString(), fps);
+            return true;
+        }
         if (OnQuestion && OnQuestion(QStringLiteral("AVI video has been generated,Do you want to find the file location?"))
             && ShowGeneratedFile)
             ShowGeneratedFile(p);
@@ -629,7 +718,7 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
     const int bitrate = LeadingInteger(settings.ComboBox7) * 1000;
     const int sampleRate = LeadingInteger(settings.ComboBox8);
     const int channels = settings.ComboBox9 + 1;
-    const QString w = NewTemp(QStringLiteral(".wav"));
+    const QString w = Copies.New(QStringLiteral(".wav"));
     Status(QStringLiteral("Encoding audio..."));
     if (Pump)
         Pump();
@@ -643,22 +732,26 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
             encoded = ConvertAudioToMp3(m, w, bitrate, sampleRate, channels);
     }
     if (encoded) {
-        RegisterTempFile(w);
-        const bool merged = MakeAvifileWithWav(p, w, p);
+        const bool merged = MakeAvifileWithWav(video, w, p);
         Status(QString());
-        RemoveFile(w);
         return merged;
     }
-    RemoveFile(w);
 
     // The conversion of the runner failed: the music is converted here.
     const QString ext = LowerExt(music);
     const int wantChannels = settings.ComboBox3 + 1;
     const int wantBits = settings.ComboBox4 != 0 ? 16 : 8;
     if (ext == QLatin1String(".wav") && !settings.CheckBox21)
-        return MakeAvifileWithWav(p, music, p);
-    if (ext != QLatin1String(".mp3") && ext != QLatin1String(".wav"))
-        return true;  // nothing else can take this music: the AVI stays silent
+        return MakeAvifileWithWav(video, music, p);
+    if (ext != QLatin1String(".mp3") && ext != QLatin1String(".wav")) {
+        // Nothing else can take this music: the AVI stays silent.
+        QString reason;
+        if (!PlaceVideo(video, p, p, reason)) {
+            WriteFailure(WriteFailureText(createFailed, p, reason));
+            return false;
+        }
+        return true;
+    }
     if (Enb)
         Enb(false);
     struct Unlock {
@@ -673,70 +766,58 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
     const auto percent = [this](int value) { Progress(value, 100); };
     QString source = music;
     if (ext == QLatin1String(".mp3")) {
-        PackWavFile = NewTemp(QStringLiteral(".wav"));
+        const QString wav = Copies.New(QStringLiteral(".wav"));
         Status(QStringLiteral("Convert MP3 to Wav..."));
         Progress(0, 100);
-        if (PackWavFile.isEmpty() || !ConvertMp3ToWav(music, PackWavFile, percent, errorText)) {
-            RemoveFile(PackWavFile);
+        if (wav.isEmpty() || !ConvertMp3ToWav(music, wav, percent, errorText)) {
             Message(QStringLiteral("Failed to convert the MP3 to Wav format! Unable to add the background music."));
             Status(QString());
             return false;
         }
-        source = PackWavFile;
+        source = wav;
         if (!settings.CheckBox21) {
-            const bool merged = MakeAvifileWithWav(p, PackWavFile, p);
+            const bool merged = MakeAvifileWithWav(video, wav, p);
             Status(QString());
             return merged;
         }
     }
-    const QString converted = NewTemp(QStringLiteral(".wav"));
+    const QString converted = Copies.New(QStringLiteral(".wav"));
     Status(QStringLiteral("processing wav..."));
     Progress(0, 100);
     ConvertWaveFormat(source, converted, wantChannels, settings.SpinEdit8, wantBits, percent, errorText);
-    if (source == PackWavFile)
-        RemoveFile(PackWavFile);
-    PackWavFile = converted;
-    const bool merged = MakeAvifileWithWav(p, converted, p);
+    const bool merged = MakeAvifileWithWav(video, converted, p);
     Status(QString());
     return merged;
 }
 
-bool TEnhancedVideoExport::MakeAvifileWithWav(const QString& aviFile, const QString& wavFile, const QString& dstFile)
+bool TEnhancedVideoExport::MakeAvifileWithWav(TBesideFile& video, const QString& wavFile, const QString& dstFile)
 {
     QString wav = wavFile;
-    QString avi = aviFile;
-    QString cut;
+    const QString avi = video.FileName();
     if (Settings.CheckBox26) {
         const int audioLength = GetAudioLength(wav);
         // The frames were written at the rate the renderer drew them.
         const long double fps = VideoFrameRate(Settings.Edit9);
         VideoLengthMs = static_cast<int>(DelphiRound(State.FramesWritten / fps * 1000));
         if (VideoLengthMs < audioLength) {
-            cut = NewTemp(QStringLiteral(".wav"));
+            const QString cut = Copies.New(QStringLiteral(".wav"));
             Status(QStringLiteral("Removing extra audio...."));
             if (Pump)
                 Pump();
-            if (!cut.isEmpty() && CutSoundtrack(wav, cut, VideoLengthMs)) {
-                RegisterTempFile(cut);
+            if (!cut.isEmpty() && CutSoundtrack(wav, cut, VideoLengthMs))
                 wav = cut;
-            }
         }
     }
     Progress(0, 100);
     Status(QStringLiteral("mixing video and audio...."));
-    if (avi == dstFile && QFileInfo::exists(avi)) {
-        const QString silent = BesideName(dstFile, QStringLiteral("_"), QStringLiteral(".avi"));
-        if (silent.isEmpty() || !MoveOver(avi, silent)) {
-            RemoveFile(silent);
-            Message(QStringLiteral("Video file not found!"));
-            return false;
-        }
-        avi = silent;
-    }
-    // The silent video goes back to the chosen name when no merge is made.
+    const QString createFailed = QStringLiteral("Creating a video file: ") + dstFile + QStringLiteral(" Failed!");
+    // The silent video takes the chosen name when no merge is made.
     auto keepSilent = [&] {
-        if (avi != dstFile && QFileInfo::exists(avi))
-            MoveOver(avi, dstFile);
+        QString reason;
+        if (PlaceVideo(video, dstFile, dstFile, reason))
+            return true;
+        WriteFailure(WriteFailureText(createFailed, dstFile, reason));
+        return false;
     };
     if (!QFileInfo::exists(wav)) {
         Message(QStringLiteral("Sound file not found!"));
@@ -748,8 +829,23 @@ bool TEnhancedVideoExport::MakeAvifileWithWav(const QString& aviFile, const QStr
         return false;
     }
     bool merged = false;
+    // A disk that took no more of the merged file: its reason.
+    QString full;
+    // A merge by the program writes beside the target too.
+    const auto remux = [&] {
+        TBesideFile into(dstFile);
+        const QString name = into.FileName();
+        const bool ok = !name.isEmpty()
+                        && RunTellingFullDisk([&] { return RemuxCopy(avi, wav, name); }, full)
+                        && NonEmptyFile(name) && TqzAviClass::IsRiffFile(name);
+        if (ok && into.Commit())
+            return true;
+        if (full.isEmpty())
+            full = FullDiskReason(into.ErrorText);
+        return false;
+    };
     if (MergeMethod == 1) {
-        merged = RemuxCopy(avi, wav, dstFile);
+        merged = remux();
     } else {
         TqzAviClass merger;
         merger.OnSaveProgress = [this](TqzAviClass*, int percent, bool& cont) {
@@ -759,28 +855,29 @@ bool TEnhancedVideoExport::MakeAvifileWithWav(const QString& aviFile, const QStr
                 Pump();
         };
         merged = merger.OpenMergeSources(avi, wav) && merger.SaveAs(dstFile);
-        if (!merged)
-            merged = RemuxCopy(avi, wav, dstFile);
+        if (!merged && merger.OutputFailed)
+            full = FullDiskReason(merger.ErrorText);
+        if (!merged && full.isEmpty())
+            merged = remux();
     }
     merged = merged && NonEmptyFile(dstFile) && TqzAviClass::IsRiffFile(dstFile);
-    RemoveFile(PackWavFile);
-    PackWavFile.clear();
-    RemoveFile(cut);
     if (!merged) {
-        RemoveFile(dstFile);
-        keepSilent();
-        if (OnAdvice)
-            OnAdvice(QStringLiteral("Failed to add the background music to the AVI video."));
-        Message(QStringLiteral("Mix audio and video failed!"));
+        if (!full.isEmpty()) {
+            // The disk took no more: nothing of this video is kept.
+            WriteFailure(WriteFailureText(QStringLiteral("Mix audio and video failed!"), dstFile, full));
+        } else {
+            if (!keepSilent())
+                return false;
+            if (OnAdvice)
+                OnAdvice(QStringLiteral("Failed to add the background music to the AVI video."));
+            Message(QStringLiteral("Mix audio and video failed!"));
+        }
         Status(QStringLiteral("Ready"));
+        Progress(0, 0);
         return false;
     }
-    if (avi != dstFile)
-        RemoveFile(avi);
     Status(QStringLiteral("Ready"));
     Progress(0, 0);
-    Message(GeneratedDoneText(QStringLiteral("AVI video generated."), dstFile), TExportMessage::Information);
-    if (OpenGeneratedFolder)
-        OpenGeneratedFolder(dstFile);
+    Finished(dstFile, QStringLiteral("AVI video generated."), static_cast<double>(VideoFrameRate(Settings.Edit9)));
     return true;
 }

@@ -4,10 +4,15 @@
 // SVCD, DVD and the containers of the custom formats) or the AVI writer, and
 // puts the music into the finished video.
 //
-// Whatever fails after the frames exist, the chosen file ends up holding the
-// video: with its music when the muxing worked, else the silent one, and the
-// failure is shown instead of a success. Only written frames count: a video
-// stopped after n frames has n frames and music cut to round(n / fps x 1000).
+// The video is written beside the chosen file and takes its name only when
+// whole, so an older file of that name stays as it was until then, and a
+// video that fails (a full disk) leaves nothing and is told with the file and
+// the system's reason. When only the music cannot be added, the chosen file
+// ends up holding the silent video and the failure is shown instead of a
+// success. Only written frames count: a video stopped after n frames (Stop,
+// Esc, "No" to the disk question) has n frames and music cut to
+// round(n / fps x 1000), and the message says it was stopped and how long it
+// is; the copies of the music and lyrics go when the video ends, however.
 //
 // No widgets: the wizard fills Settings from its page and answers the hooks
 // (messages, status, the compressor dialog, the renderer).
@@ -16,6 +21,7 @@
 #include "enhanced/VideoFrameSink.h"
 #include "enhanced/VideoLength.h"
 #include "media/MusicPreparation.h"
+#include "media/TempFiles.h"
 
 #include <QSize>
 #include <QString>
@@ -24,6 +30,7 @@
 #include <functional>
 #include <memory>
 
+class TBesideFile;
 class TEnhancedDocument;
 class TWizardSettings;
 
@@ -108,8 +115,11 @@ public:
     // The frame count and lengths of the album as it stands.
     std::function<TVideoLength()> FrameCount;
 
-    // Writes the album data file (video mode); false with errorText.
+    // Writes the album data file (video mode); false with errorText, and
+    // with DataWriteReason the system's reason when the file refused a write
+    // (a full disk).
     std::function<bool(const QString& datFile, QString& errorText)> SaveAlbumInfo;
+    QString DataWriteReason;
     // The renderer of the data file.
     std::function<std::unique_ptr<TAlbumFrameSource>(const TFrameSourceRequest& request)> MakeFrameSource;
     // Runs the loop over the renderer (the renderer's form does, showing its
@@ -155,13 +165,13 @@ public:
     // The AVI road into fileName. True when the video is made (with music
     // when asked).
     bool MakeAVI(const QString& fileName);
-    // Puts the WAV sound into the silent AVI and leaves the result at dstFile.
-    bool MakeAvifileWithWav(const QString& aviFile, const QString& wavFile, const QString& dstFile);
 
-    // The frame count of the last rendering and its loop result.
+    // The frame count of the last rendering and its loop result; whether the
+    // user stopped it before its last frame.
     int ExportFrameCount = 0;
     int VideoLengthMs = 0;
     TAlbumExportResult LastResult = TAlbumExportResult::Ok;
+    bool Stopped = false;
 
 private:
     void Message(const QString& text, TExportMessage kind = TExportMessage::Error);
@@ -177,8 +187,22 @@ private:
     // lyrics) when asked; m and lyrics name what the export uses.
     void ExtendMusic(const QString& music, const QString& savedLyrics, int bitrate, int sampleRate, QString& m,
                      QString& lyrics);
-    // Runs the loop; the result and errors through LastResult.
+    // Runs the loop; the result through LastResult and Stopped, a frame's
+    // failure in LoopErrorText.
     TAlbumExportResult RunRenderer(const QString& datFile, bool fixedOutput, int fixedWidth, int fixedHeight);
-    QString PackWavFile;
+    // Tells of frames that could not be made: a file that refused them
+    // (writeRefused) by its name and the reason, else the loop's error.
+    void ReportFailedFrames(const QString& out, bool writeRefused, const QString& reason);
+    // Puts the finished video made beside out at target (out, or the place
+    // the user chose when the drive was short); false with the reason.
+    static bool PlaceVideo(TBesideFile& video, const QString& out, const QString& target, QString& reason);
+    // The bar at rest, "Ready", and the message of a video made into
+    // fileName: doneText, or that it was stopped and how long it is.
+    void Finished(const QString& fileName, const QString& doneText, double fps);
+    // Puts the WAV sound into the silent AVI and leaves the result at dstFile.
+    bool MakeAvifileWithWav(TBesideFile& video, const QString& wavFile, const QString& dstFile);
+    QString LoopErrorText;
     int MergeMethod = 0;
+    // The files of ours the running export makes; gone when it ends.
+    TTempCopies Copies;
 };

@@ -192,6 +192,8 @@ bool TqzAviClass::CreateAvi(const QString& fileName, int width, int height, int 
     StreamCount = 1;
     FrameNumber = 0;
     ErrorText.clear();
+    OutputFailed = false;
+    WriteRefused = false;
     if (width <= 0 || height <= 0 || width > MaxFrameSide || height > MaxFrameSide || scale <= 0 || rate <= 0) {
         ErrorText = AvErrorText(AVERROR(EINVAL));
         return false;
@@ -200,6 +202,7 @@ bool TqzAviClass::CreateAvi(const QString& fileName, int width, int height, int 
     if (info.exists() || info.isSymLink()) {
         if (!QFile::remove(fileName)) {
             ErrorText = AvErrorText(AVERROR(EACCES));
+            OutputFailed = true;
             return false;
         }
     }
@@ -222,6 +225,7 @@ bool TqzAviClass::CreateAvi(const QString& fileName, int width, int height, int 
     if (rc < 0) {
         Output->pb = nullptr;
         ErrorText = AvErrorText(rc);
+        OutputFailed = true;
         ReleaseWriter();
         return false;
     }
@@ -363,6 +367,7 @@ bool TqzAviClass::WriteFrame(const RowSource& rows)
         // A failure of an earlier frame stops the video here.
         if (const int rc = Queue->Error(); rc < 0) {
             ErrorText = AvErrorText(rc);
+            OutputFailed = WriteRefused;
             return false;
         }
         picture = Queue->Acquire();
@@ -383,6 +388,7 @@ bool TqzAviClass::WriteFrame(const RowSource& rows)
         Queue->Submit(picture);
     } else if (const int rc = EncodeFrame(picture); rc < 0) {
         ErrorText = AvErrorText(rc);
+        OutputFailed = WriteRefused;
         return false;
     }
     ++FrameNumber;
@@ -440,8 +446,10 @@ int TqzAviClass::EncodeFrame(AVFrame* frame)
         av_packet_rescale_ts(Packet, Encoder->time_base, VideoStream->time_base);
         Packet->stream_index = VideoStream->index;
         rc = av_interleaved_write_frame(Output, Packet);
-        if (rc < 0)
+        if (rc < 0) {
+            WriteRefused = true;
             return rc;
+        }
     }
 }
 
@@ -450,8 +458,10 @@ bool TqzAviClass::CloseAvi()
     bool ok = true;
     // The first failure is the one told.
     auto fail = [&](int rc) {
-        if (ok)
+        if (ok) {
             ErrorText = AvErrorText(rc);
+            OutputFailed = WriteRefused;
+        }
         ok = false;
     };
     if (Queue) {
@@ -465,12 +475,16 @@ bool TqzAviClass::CloseAvi()
             if (const int rc = EncodeFrame(nullptr); rc < 0)
                 fail(rc);
         }
-        if (const int rc = av_write_trailer(Output); rc < 0)
+        if (const int rc = av_write_trailer(Output); rc < 0) {
+            WriteRefused = true;
             fail(rc);
+        }
         if (Output->pb) {
             avio_flush(Output->pb);
-            if (Output->pb->error < 0)
+            if (Output->pb->error < 0) {
+                WriteRefused = true;
                 fail(Output->pb->error);
+            }
         }
     }
     const bool madeEmptyFile = FileOpened && !HeaderWritten;

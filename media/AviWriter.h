@@ -126,7 +126,9 @@ public:
     QString ErrorText;
     // After a failed SaveAs: the new file could not be made, written or put
     // in the target's place (ErrorText is the system's reason), as against a
-    // source that could not be read.
+    // source that could not be read. After a failed CreateAvi, AddFrame or
+    // CloseAvi: the file could not be made or refused a write (a full disk),
+    // as against a frame the encoder could not take.
     bool OutputFailed = false;
 
 private:
@@ -154,6 +156,9 @@ private:
     int RateDen = 1;
     bool FileOpened = false;
     bool HeaderWritten = false;
+    // A write of the file failed (the worker sets it before it tells of the
+    // failure; the caller reads it once told).
+    bool WriteRefused = false;
 
     // Merging.
     AVFormatContext* AudioSource = nullptr;

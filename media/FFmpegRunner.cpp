@@ -1,5 +1,6 @@
 #include "media/FFmpegRunner.h"
 
+#include "media/VideoOutcome.h"
 #include "media/WaveFile.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
@@ -60,6 +61,8 @@ QString LastOutputLine;
 // ("" when it said none): a full disk met at the output's end leaves the
 // program's status 0, and the file cut.
 QString OutputFailedLine;
+// The system's reason a full disk gave the program, when a line said one.
+QString RunFullDiskReason;
 
 // The text a failed run reports: the runner's own, and on a line of its own
 // the program's word on its output when it could not write it, else its last
@@ -84,6 +87,8 @@ void ParseProgressLine(const QByteArray& line)
             LastOutputLine = text.left(500);
         if (text.startsWith(QLatin1String("Error writing trailer")) || text.startsWith(QLatin1String("Error closing file")))
             OutputFailedLine = text.left(500);
+        if (const QString reason = FullDiskReason(text); !reason.isEmpty())
+            RunFullDiskReason = reason;
         return;
     }
     const QString text = QString::fromLatin1(line.mid(timePos + 5, ratePos - timePos - 5)).trimmed();
@@ -348,6 +353,7 @@ bool RunFFmpeg()
     FFmpegGotProgress = false;
     LastOutputLine.clear();
     OutputFailedLine.clear();
+    RunFullDiskReason.clear();
     RunGuard guard;
     const QString outputFile = FFmpegOutputFile;
     RunAborted = false;
@@ -400,6 +406,29 @@ bool RunFFmpeg()
     if (FFmpegOnDone)
         FFmpegOnDone();
     return true;
+}
+
+QString FFmpegFullDiskReason()
+{
+    return RunFullDiskReason;
+}
+
+bool RunTellingFullDisk(const std::function<bool()>& job, QString& fullDisk)
+{
+    fullDisk.clear();
+    QString held;
+    const TFFmpegErrorProc shown = FFmpegOnError;
+    FFmpegOnError = [&held](const QString& text) { held = text; };
+    struct Restore {
+        const TFFmpegErrorProc& shown;
+        ~Restore() { FFmpegOnError = shown; }
+    } restore{shown};
+    if (job())
+        return true;
+    fullDisk = FFmpegFullDiskReason();
+    if (fullDisk.isEmpty() && !held.isEmpty() && shown)
+        shown(held);
+    return false;
 }
 
 void AbortFFmpeg()

@@ -83,7 +83,16 @@ bool RunFFmpeg();
 void AbortFFmpeg();
 // True while a run is in progress.
 bool FFmpegRunning();
+// The system's reason when the last run's program said that its disk takes
+// no more (a full disk, a file grown to the size allowed): its output could
+// not be written. "" when it said no such thing.
+QString FFmpegFullDiskReason();
 
+// Runs job (builders of the runner) with the runner's failure message held
+// back. True when it succeeded. When it failed on a full disk, fullDisk gets
+// the system's reason and nothing is said: the caller tells of its own file,
+// the one the user named. Any other failure's message is shown as always.
+bool RunTellingFullDisk(const std::function<bool()>& job, QString& fullDisk);
 // Reads a time of the program's progress output ("83.45" or "00:01:23.45")
 // as seconds; ok (when given) tells whether the text could be read.
 double ParseFFmpegTime(const QString& text, bool* ok = nullptr);

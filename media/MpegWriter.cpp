@@ -5,7 +5,6 @@
 #include "platform/UsableCores.h"
 #include "media/EncodeQueue.h"
 #include "media/FFmpegRunner.h"
-#include "platform/WriteFailure.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -497,6 +496,7 @@ void TqzMpegWrite::CloseAudioInput()
 bool TqzMpegWrite::Open(const QString& fileName)
 {
     ReleaseAll();
+    WriteReason.clear();
     EncoderDrained = false;
 
     const QByteArray url = AvFileUrl(fileName);
@@ -535,7 +535,8 @@ bool TqzMpegWrite::Open(const QString& fileName)
     if (!(OutputFormat->flags & AVFMT_NOFILE)) {
         if (const int rc = avio_open(&FormatContext->pb, url.constData(), AVIO_FLAG_WRITE); rc < 0) {
             FormatContext->pb = nullptr;
-            ErrorText = WriteFailureText(QStringLiteral("Url_fopen 失败！"), fileName, AvErrorText(rc));
+            ErrorText = QStringLiteral("Url_fopen 失败！");
+            WriteReason = AvErrorText(rc);
             return false;
         }
         FileOpened = true;
@@ -549,7 +550,7 @@ bool TqzMpegWrite::Open(const QString& fileName)
     if (EncodeOnWorker) {
         // Two frames queued keep the worker busy while the caller draws.
         Queue = std::make_unique<EncodeQueue>(*YuvPicture, 2, [this](AVFrame* frame) {
-            return EncodeFrame(frame, WorkerErrorText) ? 0 : AVERROR_EXTERNAL;
+            return EncodeFrame(frame, WorkerErrorText, WorkerWriteReason) ? 0 : AVERROR_EXTERNAL;
         });
         if (!Queue->IsReady()) {
             Queue.reset();
@@ -606,7 +607,7 @@ bool TqzMpegWrite::WriteRgbData(const std::uint8_t* bgr, int stride)
     if (queued)
         Queue->Submit(picture);
     else
-        ok = EncodeFrame(picture, ErrorText);
+        ok = EncodeFrame(picture, ErrorText, WriteReason);
     ++FrameCounter;
     return ok;
 }
@@ -618,6 +619,7 @@ bool TqzMpegWrite::WorkerFailure()
     if (!Queue || Queue->Error() == 0)
         return true;
     ErrorText = WorkerErrorText;
+    WriteReason = WorkerWriteReason;
     return false;
 }
 
@@ -629,7 +631,13 @@ void TqzMpegWrite::WaitForWorker()
 
 // Sends a frame (nullptr: the end of the stream) and writes every packet the
 // encoder gives back; a failure's text goes to error.
-bool TqzMpegWrite::EncodeFrame(AVFrame* frame, QString& error)
+void TqzMpegWrite::WriteFailed(int rc)
+{
+    WriteReason = AvErrorText(rc);
+    ErrorText = QStringLiteral("Writing failed: ") + WriteReason;
+}
+
+bool TqzMpegWrite::EncodeFrame(AVFrame* frame, QString& error, QString& reason)
 {
     int rc = avcodec_send_frame(VideoCodec, frame);
     if (rc < 0) {
@@ -661,7 +669,8 @@ bool TqzMpegWrite::EncodeFrame(AVFrame* frame, QString& error)
         OutPacket->stream_index = VideoStream->index;
         rc = av_interleaved_write_frame(FormatContext, OutPacket);
         if (rc < 0) {
-            error = QStringLiteral("Writing failed: ") + AvErrorText(rc);
+            reason = AvErrorText(rc);
+            error = QStringLiteral("Writing failed: ") + reason;
             return false;
         }
     }
@@ -713,7 +722,7 @@ bool TqzMpegWrite::CopyAudioUntil(int timeMs)
         av_packet_rescale_ts(packet, tb, AudioStreamOut->time_base);
         const int rc = WritePacket(packet);
         if (rc < 0) {
-            ErrorText = QStringLiteral("Writing failed: ") + AvErrorText(rc);
+            WriteFailed(rc);
             result = false;
             break;
         }
@@ -746,13 +755,15 @@ bool TqzMpegWrite::Close()
         Queue.reset();
         if (failed) {
             ErrorText = WorkerErrorText;
+            WriteReason = WorkerWriteReason;
             ok = false;
         }
     }
     if (HeaderWritten && VideoCodec && !EncoderDrained) {
-        QString error;
-        if (!EncodeFrame(nullptr, error) && ok) {
+        QString error, reason;
+        if (!EncodeFrame(nullptr, error, reason) && ok) {
             ErrorText = error;
+            WriteReason = reason;
             ok = false;
         }
         EncoderDrained = true;
@@ -761,7 +772,7 @@ bool TqzMpegWrite::Close()
         const int rc = av_write_trailer(FormatContext);
         if (rc < 0) {
             if (ok)
-                ErrorText = QStringLiteral("Writing failed: ") + AvErrorText(rc);
+                WriteFailed(rc);
             ok = false;
         }
     }
@@ -769,7 +780,7 @@ bool TqzMpegWrite::Close()
         avio_flush(FormatContext->pb);
         if (FormatContext->pb->error < 0) {
             if (ok)
-                ErrorText = QStringLiteral("Writing failed: ") + AvErrorText(FormatContext->pb->error);
+                WriteFailed(FormatContext->pb->error);
             ok = false;
         }
     }

@@ -63,6 +63,10 @@ public:
     int AudioInputStream = -1;
     // Text of the last failure.
     QString ErrorText;
+    // The system's reason when that failure was the output file's: it could
+    // not be opened, or it refused a write (a full disk); "" when the failure
+    // was another one. The caller names its file with it.
+    QString WriteReason;
     // Copy the audio of AudioFile (set by the caller; cleared by Open when the
     // file cannot serve).
     bool HasAudio = false;
@@ -123,7 +127,11 @@ private:
     bool OpenVideoCodec();
     void OpenAudioInput();
     void CloseAudioInput();
-    bool EncodeFrame(AVFrame* frame, QString& error);
+    // A failure's text goes to error, and to reason the system's reason when
+    // the file refused a write.
+    bool EncodeFrame(AVFrame* frame, QString& error, QString& reason);
+    // Records a failed write of the output (an FFmpeg error code).
+    void WriteFailed(int rc);
     // False, with the worker's reason in ErrorText, once the worker failed.
     bool WorkerFailure();
     // Waits until the worker has written every queued frame.
@@ -143,6 +151,7 @@ private:
     // The reason of the worker's failure; the worker writes it, the caller
     // reads it once the queue tells of the failure.
     QString WorkerErrorText;
+    QString WorkerWriteReason;
     AVFormatContext* AudioInput = nullptr;
     // End of the audio copied so far, in the input stream's time base,
     // counted from the stream's start.

@@ -2,6 +2,7 @@
 
 #include "album/AppState.h"
 #include "media/TForm84.h"
+#include "platform/MenuClicks.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
@@ -115,6 +116,10 @@ TForm47::TForm47(QWidget* owner) : QDialog(owner)
     Phone1 = item(PopupMenu2, "Phone1", QStringLiteral("低端手机设置"));
     Phone2 = item(PopupMenu2, "Phone2", QStringLiteral("中端手机设置"));
     Phone3 = item(PopupMenu2, "Phone3", QStringLiteral("高端手机设置"));
+    // The preset menus drop down beside "Ok": a click on it while one is
+    // open is not lost.
+    PassClicksOutside(PopupMenu1);
+    PassClicksOutside(PopupMenu2);
 
     connect(Cb1, &QComboBox::activated, this, &TForm47::Cb1Change);
     connect(Cb2, &QComboBox::activated, this, &TForm47::Cb2Change);
@@ -245,7 +250,19 @@ void TForm47::OpenPresetMenu(int tag, QPushButton* button)
     const TPresetMenuItems items = PresetMenuItems(tag, LimitToScreen, ScreenSize, UltraHD1->isVisible());
     FullHD1->setVisible(items.FullHd);
     UltraHD1->setVisible(items.UltraHd);
-    PopupMenu1->popup(button->mapToGlobal(QPoint(0, button->height())));
+    DropMenu(PopupMenu1, button);
+}
+
+void TForm47::DropMenu(QMenu* menu, QPushButton* button)
+{
+    // Down from the button's lower left; up from its top when it would lie
+    // over "Ok" or "Cancel", which must stay in reach while it is open.
+    const QSize size = menu->sizeHint();
+    const QRect below(button->mapToGlobal(QPoint(0, button->height())), size);
+    bool covers = false;
+    for (const QPushButton* b : {BitBtn1, BitBtn2})
+        covers = covers || below.intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
+    menu->popup(covers ? button->mapToGlobal(QPoint(0, -size.height())) : below.topLeft());
 }
 
 void TForm47::BitBtn3Click()
@@ -265,7 +282,7 @@ void TForm47::BitBtn6Click()
 
 void TForm47::BitBtn5Click()
 {
-    PopupMenu2->popup(BitBtn5->mapToGlobal(QPoint(0, BitBtn5->height())));
+    DropMenu(PopupMenu2, BitBtn5);
 }
 
 void TForm47::BitBtn1Click()

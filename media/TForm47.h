@@ -68,5 +68,7 @@ protected:
 
 private:
     void OpenPresetMenu(int tag, QPushButton* button);
+    // Shows menu beside button, clear of "Ok" and "Cancel".
+    void DropMenu(QMenu* menu, QPushButton* button);
     void SelectSize(const QString& text);
 };

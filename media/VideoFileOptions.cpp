@@ -8,12 +8,64 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QSize>
+
+#include <algorithm>
+
+namespace {
+
+// Selects the item of box that reads text, when there is one.
+void SelectText(QComboBox* box, const QString& text)
+{
+    const int at = box->findText(text);
+    if (at >= 0)
+        box->setCurrentIndex(at);
+}
+
+// The phone dialog on options chosen before.
+void ShowOptions(TForm46& form, const TVideoFileOptions& shown)
+{
+    for (int item = 0; item < form.Cb1->count(); ++item)
+        if (PhoneSize(item) == QSize(shown.Width, shown.Height))
+            form.Cb1->setCurrentIndex(item);
+    SelectText(form.Cb2, QString::number(shown.Fps));
+    SelectText(form.Cb3, QString::number(shown.VideoKbps));
+    form.Cb4->setCurrentIndex(shown.AudioCodec == 1 ? 1 : 0);
+    form.Cb1Change();
+    form.Cb2Change();
+    form.Cb4Change();
+    // The codec's rates read "5.90", "12.2": the one of the same value.
+    for (int item = 0; item < form.Cb5->count(); ++item)
+        if (form.Cb5->itemText(item).toDouble() == shown.AudioKbps)
+            form.Cb5->setCurrentIndex(item);
+}
+
+// The MP4 dialog on options chosen before; a size the list lacks (a custom
+// one) is added before "Custom...".
+void ShowOptions(TForm47& form, const TVideoFileOptions& shown)
+{
+    const QString size = VideoSizeText(shown.Width, shown.Height);
+    if (form.Cb1->findText(size) < 0)
+        form.Cb1->insertItem(std::max(0, form.Cb1->count() - 1), size);
+    SelectText(form.Cb1, size);
+    SelectText(form.Cb2, QString::number(shown.Fps));
+    form.Cb3->setCurrentText(QString::number(shown.VideoKbps));
+    SelectText(form.Cb4, QStringLiteral("%1 Hz").arg(shown.SampleRate));
+    SelectText(form.Cb5, QString::number(shown.AudioKbps));
+    form.Cb1Change();
+    form.Cb2Change();
+    form.Cb4Change();
+}
+
+} // namespace
 
 bool AskVideoFileOptions(QWidget* owner, TVideoOptionsKind kind, TVideoFileOptions& options, bool wide,
-                         bool limitToScreen)
+                         bool limitToScreen, const TVideoFileOptions* shown)
 {
     if (kind == TVideoOptionsKind::Phone3gp) {
         TForm46 form(owner);
+        if (shown)
+            ShowOptions(form, *shown);
         if (ExecModal(form) != QDialog::Accepted)
             return false;
         options.Width = form.ChosenWidth;
@@ -35,7 +87,9 @@ bool AskVideoFileOptions(QWidget* owner, TVideoOptionsKind kind, TVideoFileOptio
         form.Cb3->setCurrentText(mpg ? QStringLiteral("30720") : QStringLiteral("19200"));
         form.Cb5->setCurrentIndex(mpg ? 8 : 5);
     }
-    if (wide) {
+    if (shown) {
+        ShowOptions(form, *shown);
+    } else if (wide) {
         form.PopupMenu1Tag = 1;
         form.N169Click();
     }

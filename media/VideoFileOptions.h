@@ -20,6 +20,8 @@ struct TVideoFileOptions {
 
 // Shows the dialog of the kind; false when it is not confirmed. MPG and WMV
 // set the dialog's caption, rates and buttons for their format; wide opens
-// on the 16:9 sizes; limitToScreen offers no size beyond the screen.
+// on the 16:9 sizes; limitToScreen offers no size beyond the screen. With
+// shown, the dialog opens on those options instead (the user's last choice
+// of the kind): its size, rates and sound as they were chosen.
 bool AskVideoFileOptions(QWidget* owner, TVideoOptionsKind kind, TVideoFileOptions& options, bool wide = false,
-                         bool limitToScreen = false);
+                         bool limitToScreen = false, const TVideoFileOptions* shown = nullptr);

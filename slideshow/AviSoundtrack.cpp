@@ -1,5 +1,7 @@
 #include "slideshow/AviSoundtrack.h"
 
+#include "media/VideoOutcome.h"
+
 #include "media/MusicPreparation.h"
 #include "media/FFmpegRunner.h"
 #include "platform/Folders.h"
@@ -331,16 +333,23 @@ bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString&
     // A file that could not be written is no fault of the music: it is named
     // with the system's reason, and no advice about the music is given.
     const bool outputFailed = !saved && AviWriter->OutputFailed;
+    const bool diskFull = outputFailed && !FullDiskReason(AviWriter->ErrorText).isEmpty();
     const QString saveError = AviWriter->ErrorText;
     AviWriter.reset();
     if (!saved && IsCancelled())
         return Abandon(videoFile);
     bool merged = saved && QFileInfo::exists(target);
-    if (!merged) {
+    bool placed = false;
+    if (!merged && diskFull) {
+        // The disk took no more: nothing of this video is kept, and an older
+        // file of the chosen name stays as it was.
+        WriteFailure(WriteFailureText(QStringLiteral("Failed to add background music: "), target, saveError));
+    } else if (!merged) {
         // The silent video is kept as the result rather than deleted; where
         // it stays when it cannot be, is the one thing the user must hear.
         QString stayed;
-        if (!PlaceSilentVideo(videoFile, target, stayed) && !stayed.isEmpty())
+        placed = PlaceSilentVideo(videoFile, target, stayed);
+        if (!placed && !stayed.isEmpty())
             WriteFailure(stayed);
         else if (outputFailed)
             WriteFailure(WriteFailureText(QStringLiteral("Failed to add background music: "), target, saveError));
@@ -351,7 +360,7 @@ bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString&
     }
     Enable(true);
     Status(QStringLiteral("Ready"));
-    if (ShowGeneratedFile && QFileInfo::exists(target))
+    if (ShowGeneratedFile && (merged || placed))
         ShowGeneratedFile(target);
     RemoveTempFile(Mp3ToWavOutput);
     RemoveTempFile(WaveOutOutput);

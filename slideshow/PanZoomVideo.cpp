@@ -325,6 +325,8 @@ bool TPanZoomVideo::MakeAviVideo(TqzAviClass& writer, const QString& fileName,
 {
     ErrorText.clear();
     CreateFailed = false;
+    WriteFailed = false;
+    WriteReason.clear();
     Corners.clear();
     Stop = false;
     Random.seed(RandomSeed ? *RandomSeed
@@ -375,6 +377,12 @@ bool TPanZoomVideo::MakeAviVideo(TqzAviClass& writer, const QString& fileName,
     const bool closed = writer.CloseAvi();
     Scaled = Bitmap();
     Spare = Bitmap();
+    if ((!ok || !closed) && writer.OutputFailed) {
+        ErrorText = QStringLiteral("生成视频出错！");
+        WriteFailed = true;
+        WriteReason = writer.ErrorText;
+        return false;
+    }
     if (!ok)
         return false;
     if (!closed) {

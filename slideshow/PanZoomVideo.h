@@ -119,6 +119,10 @@ public:
     // The failure was the file's: it could not be created (ErrorText names
     // it with the system's reason).
     bool CreateFailed = false;
+    // The file refused the frames (a full disk): WriteReason is the system's
+    // reason, ErrorText the video's own words.
+    bool WriteFailed = false;
+    QString WriteReason;
 
 private:
     bool AddPhoto(TqzAviClass& writer, int index, Bitmap& frame, int& q);

@@ -46,12 +46,16 @@ TSlideshowAviResult MakeSlideshowAvi(TSlideshowVideo& video, TqzAviClass& writer
     const bool rendered = video.Render(sink);
     const bool closed = writer.CloseAvi();
     if (!rendered || !closed) {
+        if (writer.OutputFailed) {
+            errorText = writer.ErrorText;
+            return TSlideshowAviResult::WriteFailed;
+        }
         errorText = rendered ? writer.ErrorText : video.ErrorText;
         return TSlideshowAviResult::RenderFailed;
     }
     if (!file.Commit()) {
         errorText = file.ErrorText;
-        return TSlideshowAviResult::RenderFailed;
+        return TSlideshowAviResult::WriteFailed;
     }
     return TSlideshowAviResult::Written;
 }

@@ -16,7 +16,8 @@ enum class TSlideshowAviResult {
     CreateFailed,      // the writer could not create the file (writer's ErrorText)
     Cancelled,         // the user cancelled the choice of compressor
     CompressorFailed,  // the chosen compressor could not be opened
-    RenderFailed,      // the frames could not be made or written (ErrorText)
+    WriteFailed,       // the file refused the frames, a full disk (errorText: the system's reason)
+    RenderFailed,      // the frames could not be made (ErrorText)
 };
 
 // Hands every frame to an AVI writer.

@@ -118,7 +118,7 @@ TSlideshowMpegResult MakeSlideshowMpeg(TSlideshowVideo& video, const TSlideshowM
         return TSlideshowMpegResult::OpenFailed;
     }
     if (!writer.Open(file.FileName())) {
-        errorText = writer.ErrorText;
+        errorText = writer.WriteReason.isEmpty() ? writer.ErrorText : writer.WriteReason;
         writer.Close();
         return TSlideshowMpegResult::OpenFailed;
     }
@@ -127,14 +127,21 @@ TSlideshowMpegResult MakeSlideshowMpeg(TSlideshowVideo& video, const TSlideshowM
     const bool rendered = video.Render(sink);
     if (rendered)
         sink.CopyAudioTo(video.FramesWritten);
+    const QString refused = writer.WriteReason;
     const bool closed = writer.Close();
     if (!rendered || !closed) {
+        // A frame the file refused, or its end: the system's reason.
+        const QString reason = refused.isEmpty() ? writer.WriteReason : refused;
+        if (!reason.isEmpty()) {
+            errorText = reason;
+            return TSlideshowMpegResult::WriteFailed;
+        }
         errorText = rendered ? writer.ErrorText : video.ErrorText;
         return TSlideshowMpegResult::RenderFailed;
     }
     if (!file.Commit()) {
         errorText = file.ErrorText;
-        return TSlideshowMpegResult::RenderFailed;
+        return TSlideshowMpegResult::WriteFailed;
     }
     return TSlideshowMpegResult::Written;
 }

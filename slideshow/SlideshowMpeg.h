@@ -59,8 +59,9 @@ QSize SlideshowDiscRenderSize(int videoType, int aspect);
 
 enum class TSlideshowMpegResult {
     Written,       // also when stopped early: the file is complete
-    OpenFailed,    // the writer could not create the file (errorText)
-    RenderFailed,  // the frames could not be made or written (errorText)
+    OpenFailed,    // the writer could not create the file (errorText: the reason)
+    WriteFailed,   // the file refused the frames, a full disk (errorText: the system's reason)
+    RenderFailed,  // the frames could not be made (errorText)
 };
 
 // Hands every frame to the MPEG writer and copies the sound in batches.

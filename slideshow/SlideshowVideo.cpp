@@ -3,19 +3,14 @@
 
 #include "album/PictureRoutines.h"
 #include "platform/Folders.h"
-#include "platform/FreeFile.h"
 #include "platform/JpegImage.h"
-#include "platform/OutputFileMode.h"
 #include "imaging/Resample.h"
 #include "slideshow/SlideshowClips.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -565,55 +560,4 @@ bool TSlideshowVideo::Render(TSlideshowFrameSink& sink)
         ErrorText = QString::fromLocal8Bit(e.what());
     }
     return false;
-}
-
-// ---- Files written beside their target -----------------------------------------
-
-QString FreeFileBeside(const QString& target, const QString& ext, QString* reason)
-{
-    const QFileInfo info(target);
-    const QString base = info.absolutePath() + QStringLiteral("/") + info.completeBaseName()
-                         + QString::number(QDateTime::currentMSecsSinceEpoch());
-    return CreateFreeFile(
-        [&](int n) { return base + (n ? QStringLiteral("_%1").arg(n) : QString()) + ext; }, 1000, reason);
-}
-
-TBesideFile::TBesideFile(const QString& target) : target_(QFileInfo(target).absoluteFilePath())
-{
-    const QFileInfo info(target_);
-    const QString suffix = info.suffix();
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.qzvideo-XXXXXX")
-                        + (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix));
-    temp.setAutoRemove(false);
-    if (temp.open())
-        name_ = temp.fileName();
-    else
-        ErrorText = temp.errorString();
-}
-
-TBesideFile::~TBesideFile()
-{
-    Discard();
-}
-
-bool TBesideFile::Commit()
-{
-    if (name_.isEmpty())
-        return false;
-    // Written in private; the video is not.
-    GivePlainWriteMode(name_, target_);
-    if (std::rename(QFile::encodeName(name_).constData(), QFile::encodeName(target_).constData()) != 0) {
-        ErrorText = QString::fromLocal8Bit(std::strerror(errno));
-        Discard();
-        return false;
-    }
-    name_.clear();
-    return true;
-}
-
-void TBesideFile::Discard()
-{
-    if (!name_.isEmpty())
-        QFile::remove(name_);
-    name_.clear();
 }

@@ -21,6 +21,7 @@
 //
 // No widgets: the wizard hands in its settings and hooks.
 #include "album/AlbumModel.h"
+#include "platform/BesideFile.h"
 #include "platform/Bitmap.h"
 #include "platform/DelphiMath.h"
 #include "slideshow/SlideshowPackage.h"
@@ -173,34 +174,4 @@ public:
 private:
     class Run;
     TkdPicMovieunit& Renderer;
-};
-
-// A new empty file of the caller's beside target, named as target with a
-// number and ext ("show.avi" gives "show1734567890123.avi"): where a part of
-// an output is made that the user can still find if the output fails. ""
-// when none can be made; reason then gets the system's words.
-QString FreeFileBeside(const QString& target, const QString& ext, QString* reason = nullptr);
-
-// A new file written beside its target and renamed over it once complete, so
-// that a failed or cancelled output leaves the previous file as it was. The
-// file keeps the target's extension (writers choose their container by it).
-// Destroyed without Commit, the file is deleted.
-class TBesideFile {
-public:
-    explicit TBesideFile(const QString& target);
-    ~TBesideFile();
-    TBesideFile(const TBesideFile&) = delete;
-    TBesideFile& operator=(const TBesideFile&) = delete;
-
-    // The name to write; empty when no file could be made beside the target.
-    const QString& FileName() const { return name_; }
-    // Renames the file over the target; false (file deleted) when it fails.
-    bool Commit();
-    // Deletes the file.
-    void Discard();
-    QString ErrorText;
-
-private:
-    QString target_;
-    QString name_;
 };

@@ -16,6 +16,7 @@
 #include "platform/ShowInFolder.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/WriteFailure.h"
+#include "media/VideoOutcome.h"
 #include "slideshow/AviSoundtrack.h"
 #include "slideshow/SlideshowVideo.h"
 #include "media/LyricLookup.h"
@@ -357,6 +358,9 @@ bool TForm26::MakeAviVideo(const QString& fileName)
         Writer.reset();
         if (video.CreateFailed)
             ShowWriteFailure(this, TWriter::PanZoomAvi, video.ErrorText);
+        else if (video.WriteFailed)
+            // Told of the file the user named, whose part this video is.
+            ShowWriteFailure(this, TWriter::PanZoomAvi, WriteFailureText(video.ErrorText, TargetFile, video.WriteReason));
         else if (!video.ErrorText.isEmpty())
             ShowMessage(this, video.ErrorText, MsgIcon::Error);
     }
@@ -399,6 +403,9 @@ bool TForm26::MakeAvi(const QString& fileName)
     Work.reset();
     for (const auto& [w, enabled] : settings)
         w->setEnabled(enabled);
+    // A video that was not made leaves no bar standing for a step it took.
+    if (!made)
+        PB->reset();
     FocusAfterWork(BitBtn1);
     return made;
 }
@@ -601,17 +608,20 @@ bool TForm26::MakeAvifileWithWav(const QString& video, const QString& wav, const
     if (!Writer->SaveAs(target)) {
         if (Abandoned())
             return Abandon();
-        // The silent video is kept as the result; where it stays when it
-        // cannot be, is the one thing the user must hear. A file that could
-        // not be written is no fault of the compressor: it is named with the
-        // system's reason, without that advice.
+        // A file that could not be written is no fault of the compressor: it
+        // is named with the system's reason, without that advice. On a full
+        // disk nothing of this video is kept; otherwise the silent video is
+        // kept as the result, and where it stays when it cannot be is the one
+        // thing the user must hear.
+        const QString failed = WriteFailureText(QString::fromUtf8("添加背景音乐后重新写入AVI数据失败！"), target,
+                                                Writer->ErrorText);
         QString stayed;
-        if (!PlaceSilentVideo(video, target, stayed) && !stayed.isEmpty())
+        if (Writer->OutputFailed && !FullDiskReason(Writer->ErrorText).isEmpty())
+            ShowWriteFailure(this, TWriter::PanZoomAvi, failed);
+        else if (!PlaceSilentVideo(video, target, stayed) && !stayed.isEmpty())
             ShowWriteFailure(this, TWriter::PanZoomAvi, stayed);
         else if (Writer->OutputFailed)
-            ShowWriteFailure(this, TWriter::PanZoomAvi,
-                             WriteFailureText(QString::fromUtf8("添加背景音乐后重新写入AVI数据失败！"), target,
-                                              Writer->ErrorText));
+            ShowWriteFailure(this, TWriter::PanZoomAvi, failed);
         else
             ReportMergeFailure(
                 QString::fromUtf8("添加背景音乐后重新写入AVI数据失败！\r\n\r\n您可以换几种其它视频压缩方法试一下。"));

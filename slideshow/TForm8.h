@@ -439,8 +439,10 @@ public:
     void MakeVCD(const QString& fileName);
     void MakeSVCD(const QString& fileName);
     void MakeDVD(const QString& fileName);
+    // Renders the video into fileName; a failure is told of target, the
+    // file the user named (fileName when empty).
     bool MakeMpgVideo(const QString& fileName, const QString& audioFile, bool hasAudio, int videoType, int width,
-                      int height, double fps, int bitRate);
+                      int height, double fps, int bitRate, const QString& target = QString());
     void N3GP1Click();
     void MP41Click();
     void MPG1Click();

@@ -9,6 +9,7 @@
 #include "slideshow/AviSoundtrack.h"
 #include "media/FFmpegRunner.h"
 #include "media/TempFiles.h"
+#include "media/VideoOutcome.h"
 #include "platform/WizardRules.h"
 #include "platform/DialogWork.h"
 #include "platform/Folders.h"
@@ -150,6 +151,12 @@ TWriter SlideshowVideoWriter(int videoType, const QString& fileName)
 QString VideoOpenFailedText(const QString& fileName, const QString& reason)
 {
     return QStringLiteral("Creating a video file: ") + fileName + QStringLiteral(" failed:") + reason;
+}
+
+// A failure's own text, and on a line of its own what went wrong when known.
+QString WithReason(const QString& text, const QString& reason)
+{
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
 }
 
 // Moves a video made in private over to, readable as any new file of the user's.
@@ -520,8 +527,12 @@ bool TForm8::ReportAviResult(TSlideshowAviResult result, const QString& fileName
         VideoMessage(QStringLiteral("Call the compression process fails! Please re-select other compression programs."),
                      MsgIcon::Error);
         break;
+    case TSlideshowAviResult::WriteFailed:
+        VideoWriteFailure(TWriter::SlideshowAvi, WriteFailureText(QStringLiteral("Generating video error!"), fileName,
+                                                                  error));
+        break;
     case TSlideshowAviResult::RenderFailed:
-        VideoMessage(QStringLiteral("Generating video error!"), MsgIcon::Error);
+        VideoMessage(WithReason(QStringLiteral("Generating video error!"), error), MsgIcon::Error);
         break;
     }
     return false;
@@ -536,8 +547,9 @@ void TForm8::RunVideoFormat(QAction* action)
     VideoMade = false;
     RunFormat(action);
     DropVideoCopies();
-    // A video that was not made leaves no bar standing for a step it took.
-    if (!VideoMade)
+    // A video that was not made, or was stopped, leaves no bar standing for
+    // a step it took.
+    if (!VideoMade || VideoStopped)
         Pb->setValue(0);
 }
 
@@ -575,12 +587,7 @@ void TForm8::VideoWritten(const QString& fileName, const QString& question)
     if (closing)
         return;
     if (VideoStopped) {
-        QString length;
-        FormatPlayTime(ClampInt(WrittenVideoMs), length);
-        VideoMessage(QStringLiteral("The video was stopped. What was made before Stop (%1) has been saved as:\r\n")
-                             .arg(length)
-                         + QDir::toNativeSeparators(fileName),
-                     MsgIcon::Information);
+        VideoMessage(StoppedVideoText(fileName, ClampInt(WrittenVideoMs)), MsgIcon::Information);
         return;
     }
     if (!question.isEmpty()
@@ -701,7 +708,8 @@ bool TForm8::MakeAvi(const QString& fileName)
         if (video.BackgroundPictureFailed)
             Ck1->setChecked(false);
         VideoLyrics.reset();
-        return ReportAviResult(result, videoFile, error);
+        // The silent video is a part of the user's file: told by that name.
+        return ReportAviResult(result, AviTargetFile, error);
     };
     soundtrack.OnStatus = [this](const QString& text) { Label24->setText(text); };
     soundtrack.OnProgress = [this](int position, int maximum) {
@@ -727,8 +735,9 @@ bool TForm8::MakeAvi(const QString& fileName)
 // ---- MPEG rendering -----------------------------------------------------------------
 
 bool TForm8::MakeMpgVideo(const QString& fileName, const QString& audioFile, bool hasAudio, int videoType, int width,
-                          int height, double fps, int bitRate)
+                          int height, double fps, int bitRate, const QString& target)
 {
+    const QString told = target.isEmpty() ? fileName : target;
     TSlideshowVideo video(*PicMovie);
     video.Settings = VideoSettings();
     video.Settings.MpegTexts = true;
@@ -765,10 +774,14 @@ bool TForm8::MakeMpgVideo(const QString& fileName, const QString& audioFile, boo
     case TSlideshowMpegResult::Written:
         return true;
     case TSlideshowMpegResult::OpenFailed:
-        VideoWriteFailure(SlideshowVideoWriter(videoType, fileName), VideoOpenFailedText(fileName, error));
+        VideoWriteFailure(SlideshowVideoWriter(videoType, told), VideoOpenFailedText(told, error));
+        return false;
+    case TSlideshowMpegResult::WriteFailed:
+        VideoWriteFailure(SlideshowVideoWriter(videoType, told),
+                          WriteFailureText(QStringLiteral("Generating video mistakes!"), told, error));
         return false;
     case TSlideshowMpegResult::RenderFailed:
-        VideoMessage(QStringLiteral("Generating video mistakes!"), MsgIcon::Error);
+        VideoMessage(WithReason(QStringLiteral("Generating video mistakes!"), error), MsgIcon::Error);
         return false;
     }
     return false;
@@ -889,14 +902,19 @@ void TForm8::MakeCopiedSound(const QString& fileName, int videoType)
     Label24->setText(flv ? QStringLiteral("正在编码音频...") : QStringLiteral("Encoding audio..."));
     QApplication::processEvents();
     FFmpegDone = false;
-    if (!sound.isEmpty()) {
-        if (videoType == MpegTypeWmv)
-            ConvertAudioToWma(music, sound, kbps * 1000, rate, channels);
-        else if (flv)
-            ConvertAudioToMp3(music, sound, kbps * 1000, rate, channels);
-        else
-            ConvertAudioToMp2(music, sound, 224000, videoType == MpegTypeDvd ? 48000 : 44100, 2);
-    }
+    // A disk that takes no more of the coded sound is the video's: told of
+    // its file, without the runner's message.
+    QString full;
+    if (!sound.isEmpty())
+        RunTellingFullDisk(
+            [&] {
+                if (videoType == MpegTypeWmv)
+                    return ConvertAudioToWma(music, sound, kbps * 1000, rate, channels);
+                if (flv)
+                    return ConvertAudioToMp3(music, sound, kbps * 1000, rate, channels);
+                return ConvertAudioToMp2(music, sound, 224000, videoType == MpegTypeDvd ? 48000 : 44100, 2);
+            },
+            full);
 
     if (FFmpegDone) {
         // The writer copies only as much sound as the frames written last.
@@ -906,7 +924,11 @@ void TForm8::MakeCopiedSound(const QString& fileName, int videoType)
         Enb(true);
         return;
     }
-    VideoMessage(flv ? QStringLiteral("编码音频失败！") : QStringLiteral("Audio encoding failed!"), MsgIcon::Error);
+    const QString failed = flv ? QStringLiteral("编码音频失败！") : QStringLiteral("Audio encoding failed!");
+    if (!full.isEmpty())
+        VideoWriteFailure(SlideshowVideoWriter(videoType, fileName), WriteFailureText(failed, fileName, full));
+    else
+        VideoMessage(failed, MsgIcon::Error);
     Label24->clear();
     Enb(true);
 }
@@ -1079,10 +1101,9 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
         // Nothing can be made beside the chosen file: its folder takes no file.
         VideoWriteFailure(SlideshowVideoWriter(videoType, fileName),
                           VideoOpenFailedText(fileName, reason));
-    } else if (!MakeMpgVideo(temp, music, false, videoType, width, height, fps, videoBitRate)) {
+    } else if (!MakeMpgVideo(temp, music, false, videoType, width, height, fps, videoBitRate, fileName)) {
+        // Told already, of the chosen file.
         QFile::remove(temp);
-        VideoMessage(phone ? QStringLiteral("生成视频失败！") : QStringLiteral("Generating video failed!"),
-                     MsgIcon::Error);
     } else {
         RegisterTempFile(temp);
         // The sound ends with the frames written, however many there were.
@@ -1093,19 +1114,27 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
         QApplication::processEvents();
         FFmpegDone = false;
         bool muxed = false;
+        // The system's reason when the chosen file's disk took no more.
+        QString full;
         if (!closing) {
             TBesideFile muxedFile(fileName);
             const QString into = muxedFile.FileName();
-            if (!into.isEmpty()) {
-                if (phone)
-                    MuxVideo3gp(temp, music, into, audioCodecOrRate == 1, audioBitRate);
-                else if (mpegStream)
-                    // An MPEG program stream cannot carry AAC: its own MPEG sound.
-                    MuxVideoMp2(temp, music, into, audioBitRate, audioCodecOrRate, 2);
-                else
-                    MuxVideoAac(temp, music, into, audioBitRate, audioCodecOrRate, 2);
-            }
+            // The runner's message of a full disk is held back: told here,
+            // naming the chosen file.
+            if (!into.isEmpty())
+                RunTellingFullDisk(
+                    [&] {
+                        if (phone)
+                            return MuxVideo3gp(temp, music, into, audioCodecOrRate == 1, audioBitRate);
+                        if (mpegStream)
+                            // An MPEG program stream cannot carry AAC: its own MPEG sound.
+                            return MuxVideoMp2(temp, music, into, audioBitRate, audioCodecOrRate, 2);
+                        return MuxVideoAac(temp, music, into, audioBitRate, audioCodecOrRate, 2);
+                    },
+                    full);
             muxed = FFmpegDone && !closing && muxedFile.Commit();
+            if (!muxed && !closing && full.isEmpty())
+                full = FullDiskReason(muxedFile.ErrorText);
         }
         if (muxed) {
             QFile::remove(temp);
@@ -1114,6 +1143,14 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
         } else if (closing) {
             QFile::remove(temp);
             UnregisterTempFile(temp);
+        } else if (!full.isEmpty()) {
+            // Nothing of this video is kept: the older file stays as it was.
+            QFile::remove(temp);
+            UnregisterTempFile(temp);
+            VideoWriteFailure(SlideshowVideoWriter(videoType, fileName),
+                              WriteFailureText(phone ? QStringLiteral("合成音频与视频失败！")
+                                                     : QStringLiteral("Synthetic audio and video failure!"),
+                                               fileName, full));
         } else {
             VideoMessage(phone ? QStringLiteral("合成音频与视频失败！")
                                : QStringLiteral("Synthetic audio and video failure!"),

@@ -223,6 +223,12 @@ void TForm21::BitBtn55Click()
     const QString fileName = ChooseSaveFile ? ChooseSaveFile(filter, ext, GetOkFileName(s.Edit1) + ext) : QString();
     if (fileName.isEmpty())
         return;
+    // A folder that takes no file is named at once, before a video is
+    // converted for the package or anything else is asked.
+    if (TEnhancedExePackage place; !place.CanMake(fileName)) {
+        ShowPackageFailure(this, PackageWriter(), place.Error, place.ErrorText);
+        return;
+    }
 
     AskForMissingMusic();
     const int photos = Document ? Document->PhotoCount() : 0;

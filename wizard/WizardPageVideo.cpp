@@ -293,7 +293,9 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
         // screen, bounds the sizes the dialog accepts.
         if (const int side = EglOffscreenTarget::LargestFrameSide(); side > 0)
             MaxVideoSize = side;
-        return AskVideoFileOptions(&wizard_, kind, options, wide, !wizard_.OffscreenOutputAvailable);
+        const auto chosen = chosenOptions_.find(kind);
+        return AskVideoFileOptions(&wizard_, kind, options, wide, !wizard_.OffscreenOutputAvailable,
+                                   chosen != chosenOptions_.end() ? &chosen->second : nullptr);
     };
     ChooseCompressor = [this](TqzAviClass& writer, int& mergeMethod) {
         // An MPEG-4 (Xvid) encoder is preselected, merged by a stream copy;
@@ -714,6 +716,7 @@ void TWizardPageVideo::PrepareExport(TWriter writer)
         if (captionShown && !wizard_.Settings->Ck1 && !wizard_.Settings->Edit1.trimmed().isEmpty())
             wizard_.Settings->SetChecked(&TWizardSettings::Ck1, true);
         error = writer.ErrorText;
+        Export.DataWriteReason = writer.WriteReason;
         Export.Settings.AlbumWidth = writer.Header.WindowWidth;
         Export.Settings.AlbumHeight = writer.Header.WindowHeight;
         return ok;
@@ -799,6 +802,7 @@ void TWizardPageVideo::MakeMuxed(int kind, TVideoOptionsKind optionsKind, const 
     const bool wide = s.SpinEdit1 > 0 && double(s.SpinEdit2) / s.SpinEdit1 == 0.5625;
     if (!ChooseVideoOptions || !ChooseVideoOptions(optionsKind, options, wide))
         return;
+    chosenOptions_[optionsKind] = options;
     SetRenderSize(options.Width, options.Height, true);
     s.SetText(&TWizardSettings::Edit9, QString::number(options.Fps));
     Refresh();

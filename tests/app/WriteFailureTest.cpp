@@ -234,6 +234,9 @@ TForm1& MainWindow(TRun& run)
 TForm8& Slideshow(TRun& run, int tag)
 {
     MakeAlbumOf({QSize(160, 120), QSize(120, 160)});
+    // One transition for every photo, not one drawn at random: every run
+    // makes the same frames, so a video's size is known before it is made.
+    AlbumHeader.TransitionMode = 21;
     auto& form = run.Make<TForm8>();
     form.Tag = tag;
     form.ReadAlbumSettings(false);

@@ -10,6 +10,7 @@
 
 #include "media/FFmpegRunner.h"
 #include "media/KaraokeLyrics.h"
+#include "media/VideoOutcome.h"
 
 #include <QColor>
 #include <QDir>
@@ -413,7 +414,9 @@ TEST_F(VideoExportFormats, StopAfterNFramesGivesNFramesAndMusicCutToThem)
     ASSERT_TRUE(exporter.MakeMPEG(out, music, true, VideoKindMp4, 160, 120, 25, 400000, 128000, 44100));
     EXPECT_EQ(CountedFrames(out), 12);
     EXPECT_NEAR(DecodedAudioMs(out), 480, 40 + 50);
-    EXPECT_FALSE(messages.filter("Video file is generated.").isEmpty());
+    // Said to be stopped, with the length made, not generated.
+    EXPECT_TRUE(messages.filter("Video file is generated.").isEmpty());
+    EXPECT_TRUE(messages.contains(StoppedVideoText(out, 480))) << messages.join(" | ").toStdString();
 }
 
 TEST_F(VideoExportFormats, AFailedMuxKeepsTheSilentVideoAtTheTargetAndReportsNoSuccess)

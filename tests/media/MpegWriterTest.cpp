@@ -399,8 +399,8 @@ TEST_F(MpegWriterTest, FailuresAreReportedNotHidden)
     {
         TqzMpegWrite writer;
         EXPECT_FALSE(writer.Open(P("no-such-folder/out.mpg")));
-        EXPECT_EQ(writer.ErrorText, QString("Url_fopen 失败！\nCannot write the file ") + P("no-such-folder/out.mpg")
-                                        + ": No such file or directory");
+        EXPECT_EQ(writer.ErrorText, QString("Url_fopen 失败！"));
+        EXPECT_EQ(writer.WriteReason, QString("No such file or directory"));
     }
     {
         TqzMpegWrite writer;

@@ -164,8 +164,9 @@ TEST_F(UserChoicesReachTheOutput, VideoExportThroughTheRenderer)
 }
 
 // A drive that fills while the frames are written: the encoder's failure,
-// met on its own thread, stops the export and is shown; the video is never
-// reported as made. The frames are noise, so every one is large.
+// met on its own thread, stops the export and is shown with the file and the
+// reason; the video is never reported as made. The frames are noise, so every
+// one is large.
 TEST_F(UserChoicesReachTheOutput, ADriveThatFillsDuringTheVideoIsReportedNotMade)
 {
     REQUIRE_FFMPEG();
@@ -219,8 +220,11 @@ TEST_F(UserChoicesReachTheOutput, ADriveThatFillsDuringTheVideoIsReportedNotMade
         ASSERT_GT(total, 100);
         EXPECT_TRUE(messages.filter(QStringLiteral("Video file is generated.")).isEmpty())
             << messages.join(" | ").toStdString();
-        EXPECT_EQ(messages.filter(QStringLiteral("Writing failed: File too large")).size(), 1)
-            << messages.join(" | ").toStdString();
+        // One message, the writer's words first, names the file and the reason.
+        const QStringList failed = messages.filter(QStringLiteral("File too large"));
+        ASSERT_EQ(failed.size(), 1) << messages.join(" | ").toStdString();
+        EXPECT_TRUE(failed[0].startsWith(QStringLiteral("Failed to create a video file:"))) << failed[0].toStdString();
+        EXPECT_TRUE(failed[0].contains(QStringLiteral("Cannot write the file "))) << failed[0].toStdString();
         EXPECT_TRUE(shownFile.isEmpty());
         // The export stopped at the failure rather than rendering to the end.
         EXPECT_LT(written, total);

@@ -238,10 +238,10 @@ TEST_F(AviSoundtrackTest, SilentVideoWhenTheMusicCannotBeConverted)
 
 // Where the AVI cannot be written, the user hears that and why, and not that
 // the music failed: a folder that takes no file is named before any frame is
-// drawn; a merged file that cannot be written leaves the silent video in its
-// place; a silent video that cannot take the target's place stays beside it,
-// where the message says. Nothing else is left behind, in the folder or in
-// the temporary one.
+// drawn; a merged file that meets a full disk keeps nothing of the video and
+// leaves an older file of the name as it was; a silent video that cannot take
+// the target's place stays beside it, where the message says. Nothing else is
+// left behind, in the folder or in the temporary one.
 TEST_F(AviSoundtrackTest, AFileThatCannotBeWrittenIsNamedWithItsReasonAndNoMusicAdvice)
 {
     ASSERT_TRUE(MakeTone(dir + "/five.wav", 5.0));
@@ -268,8 +268,12 @@ TEST_F(AviSoundtrackTest, AFileThatCannotBeWrittenIsNamedWithItsReasonAndNoMusic
     const Case cases[] = {
         {"a folder that takes no file", [](const QString& f) { return UnwritableTarget(f, "show.avi"); }, false,
          UnwritableReason, false, false},
-        {"a merged file that meets a full disk", [](const QString& f) { return f + "/show.avi"; }, true,
-         "File too large", true, true},
+        {"a merged file that meets a full disk",
+         [](const QString& f) {
+             EXPECT_TRUE(WriteTestFile(f + "/show.avi", "the user's older video"));
+             return f + "/show.avi";
+         },
+         true, "File too large", false, true},
         {"a target that is a folder", [](const QString& f) {
              QDir().mkpath(f + "/show.avi/inside");
              return f + "/show.avi";
@@ -304,6 +308,9 @@ TEST_F(AviSoundtrackTest, AFileThatCannotBeWrittenIsNamedWithItsReasonAndNoMusic
             EXPECT_EQ(VideoFrames(target), 50);
             EXPECT_TRUE(ProbeValue(target, "stream=codec_name").isEmpty()) << "no sound stream";
             after.removeOne("show.avi");
+        } else if (c.LimitWrites) {
+            EXPECT_TRUE(messages[0].startsWith("Failed to add background music:")) << messages[0].toStdString();
+            EXPECT_EQ(ReadTestFile(target), QByteArray("the user's older video"));
         } else if (c.Renders) {
             // The silent video stays beside the target, named in the message.
             const QStringList kept = QDir(folder).entryList({"show*.avi"}, QDir::Files);

@@ -8,6 +8,7 @@
 #include "album/AlbumModel.h"
 #include "platform/MessageBox.h"
 #include "platform/ShowInFolder.h"
+#include "platform/WriteFailure.h"
 #include "album/Settings.h"
 #include "tests/slideshow/FakeFolderOpener.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
@@ -1162,8 +1163,9 @@ TEST_F(VideoWizardTest, CancelledOptionDialogWritesNothing)
 // Stop ends every kind the MPEG writer makes with a shorter complete video
 // whose sound ends with its pictures, whether the writer copies the sound or
 // it is muxed in afterwards, even with "Remove excess music by video" off; the
-// closing message says the video was stopped and names the file. The AVI
-// output cannot be stopped: its Stop button never shows.
+// closing message says the video was stopped and names the file, and the bar
+// is at rest again. The AVI output cannot be stopped: its Stop button never
+// shows.
 TEST_F(VideoWizardTest, StopCutsTheSoundToTheFramesWrittenAndSaysSo)
 {
     struct Case {
@@ -1207,6 +1209,8 @@ TEST_F(VideoWizardTest, StopCutsTheSoundToTheFramesWrittenAndSaysSo)
         ASSERT_EQ(CountStreams(streams, "audio"), 1);
         EXPECT_NEAR(DecodedAudioSeconds(target, dir), 30 / 25.0, std::max(1.0 / 25, c.packetSeconds) + 0.005);
         EXPECT_TRUE(w.BitBtn9->isEnabled());
+        // The bar goes back to rest beside "Ready", not where Stop left it.
+        EXPECT_LE(w.Pb->value(), w.Pb->minimum());
     }
 
     TForm8& w = Make();
@@ -1218,6 +1222,63 @@ TEST_F(VideoWizardTest, StopCutsTheSoundToTheFramesWrittenAndSaysSo)
     EXPECT_EQ(shown, QStringList{target});
     EXPECT_EQ(IntField(FirstStream(ProbeStreams(target), "video"), "nb_read_frames"), 85);
     EXPECT_NEAR(DecodedAudioSeconds(target, dir), 85 / 25.0, 0.1);
+}
+
+// A disk that fills while the music is put into the video (the MP4, 3GP and
+// custom MPG get their sound after their frames): the older file of that name
+// stays whole, nothing of the new video is left, and one message, the
+// format's own words first, names the file and the system's reason.
+TEST_F(VideoWizardTest, ADiskThatFillsWhileTheMusicGoesInKeepsTheOlderFileAndSaysSoOnce)
+{
+    // One transition for every photo: each run makes the same frames.
+    AlbumHeader.TransitionMode = 21;
+    struct Case {
+        const char* name;
+        QAction* TForm8::*format;
+        const char* ownText;
+    };
+    const Case cases[] = {{"full.mp4", &TForm8::MP41, "Synthetic audio and video failure!"},
+                          {"full.3gp", &TForm8::N3GP1, "合成音频与视频失败！"},
+                          {"full.mpg", &TForm8::MPG1, "Synthetic audio and video failure!"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The sizes of the silent video and of the video with its music.
+        qint64 silent = 0, whole = 0;
+        for (const bool withMusic : {false, true}) {
+            TForm8& w = Make();
+            w.Ck15->setChecked(withMusic);
+            ScriptedMessages messages;
+            QDir().mkpath(dir + QStringLiteral("/room"));
+            Generate(c.format, QStringLiteral("room/") + QLatin1String(c.name));
+            (withMusic ? whole : silent) = QFileInfo(target).size();
+            QFile::remove(target);
+        }
+        ASSERT_GT(silent, 0);
+        ASSERT_LT(silent + 4096, whole);
+        const QString place = MakeTestDir(QStringLiteral("filling"));
+        TForm8& w = Make();
+        shown.clear();
+        w.ChooseSaveFile = [this, &place, &c](const QString&, const QString&) {
+            return target = place + QLatin1Char('/') + QLatin1String(c.name);
+        };
+        ASSERT_TRUE(WriteTestFile(place + QLatin1Char('/') + QLatin1String(c.name), "the user's older video"));
+        ScriptedMessages messages;
+        w.ChooseVideoFormat = [&w, &c](QMenu*, const QPoint&) { return w.*c.format; };
+        {
+            const FileSizeLimit full((silent + whole) / 2);
+            w.BitBtn9Click();
+        }
+        ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join("; ").toStdString();
+        const QString& text = messages.Shown[0].Text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.ownText))) << text.toStdString();
+        EXPECT_TRUE(text.contains(target)) << text.toStdString();
+        EXPECT_TRUE(text.contains(SystemReason(EFBIG))) << text.toStdString();
+        EXPECT_EQ(ReadTestFile(target), QByteArray("the user's older video"));
+        EXPECT_EQ(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QLatin1String(c.name)});
+        EXPECT_TRUE(shown.isEmpty());
+        EXPECT_LE(w.Pb->value(), w.Pb->minimum());
+    }
 }
 
 // A video repeats short music in copies of ours; while it renders the lyrics

@@ -14,6 +14,7 @@
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "tests/TestSupport.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 
@@ -198,6 +199,46 @@ TEST_F(WizardGenerateTest, FailuresBeforeThePackageShowTheirMessage)
     form.CheckBox28->setChecked(true);
     form.BitBtn55Click();
     EXPECT_FALSE(settings.CheckBox28);
+}
+
+// A package into a folder that takes no file is refused before the
+// background video is converted for it: nothing long runs only to end in
+// that message. Into a folder that takes it, the conversion is offered.
+TEST_F(WizardGenerateTest, AFolderThatTakesNoFileIsNamedBeforeTheBackgroundVideoIsConverted)
+{
+    const QString video = dir + QStringLiteral("/background.avi");
+    ASSERT_TRUE(WriteTestFile(video, "a video the package would convert"));
+    struct Case {
+        const char* Name;
+        QString Target;
+        int Offers;  // conversions offered
+    };
+    const QString unwritable = MakeTestDir(QStringLiteral("no-folder"));
+    for (const Case& c : {Case{"a folder that takes no file", UnwritableTarget(unwritable, QStringLiteral("album.exe")), 0},
+                          Case{"a folder with room", dir + QStringLiteral("/album.exe"), 1}}) {
+        SCOPED_TRACE(c.Name);
+        TForm21 form;
+        Prepare(form, TWizardMode::Exe, c.Target);
+        settings.Ck12 = true;
+        settings.Edit4 = video;
+        int offers = 0;
+        form.OfferVideoConversion = [&offers](const QString&, const QString&, const QString&) {
+            ++offers;
+            return QString();  // not converted: the package goes without it
+        };
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::No);
+        form.BitBtn55Click();
+        EXPECT_EQ(offers, c.Offers);
+        if (c.Offers == 0) {
+            ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join(" | ").toStdString();
+            EXPECT_EQ(messages.Shown[0].Writer, static_cast<int>(TWriter::EnhancedExe));
+            ExpectWriteFailureNamed(messages.Shown[0].Text, unwritable, c.Target);
+            EXPECT_EQ(form.Label55->text(), QString());
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(c.Target));
+        }
+    }
 }
 
 // The wizard's own save dialogs: a template saved into the templates folder

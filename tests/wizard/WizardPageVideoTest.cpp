@@ -12,11 +12,13 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/ShowInFolder.h"
+#include "platform/WriteFailure.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "tests/enhanced/VideoFrameProbe.h"
 #include "tests/media/VideoMusicTestSupport.h"
 #include "tests/slideshow/FakeFolderOpener.h"
 #include "media/KaraokeLyrics.h"
+#include "media/TForm47.h"
 #include "media/TForm98.h"
 #include "media/LrcLyrics.h"
 #include "media/LyricsPreview.h"
@@ -289,6 +291,62 @@ TEST_F(WizardPageVideoTest, FormatCommandsWriteTheVideoWithThePagesOptions)
     EXPECT_NEAR(dar[0].toDouble() / dar[1].toDouble(), 4.0 / 3.0, 0.01);
     EXPECT_EQ(settings.SpinEdit9, 400);
     EXPECT_EQ(settings.SpinEdit10, 300);
+}
+
+// The "MP4 Video" options chosen for a video that could not be written open
+// again as chosen, not at the dialog's first values: the user tries again
+// with what was set.
+TEST_F(WizardPageVideoTest, TheOptionsOfAFailedVideoOpenAgainAsChosen)
+{
+    REQUIRE_FFMPEG();
+    // The page's own option dialog, its frames drawn plain.
+    page->MakeFrameSource = [](const TFrameSourceRequest&) {
+        return std::unique_ptr<TAlbumFrameSource>(std::make_unique<SolidSource>(160, 120));
+    };
+    const QString unwritable = MakeTestDir(QStringLiteral("no-folder"));
+    form->ChooseSaveFile = [&unwritable](const QString&, const QString&, const QString&) {
+        return UnwritableTarget(unwritable, QStringLiteral("video.mp4"));
+    };
+    page->ChooseVideoFormat = [this](QMenu*, const QPoint&) { return page->MP41; };
+    struct Shown {
+        QString Size, Fps, VideoKbps, SampleRate, AudioKbps;
+    };
+    const auto shown = [](const TForm47& dialog) {
+        return Shown{dialog.Cb1->currentText(), dialog.Cb2->currentText(), dialog.Cb3->currentText(),
+                     dialog.Cb4->currentText(), dialog.Cb5->currentText()};
+    };
+    Shown first, chosen, again;
+    {
+        ScriptedMessages messages;
+        ScriptedDialogs dialogs;
+        dialogs.Queue([&](QDialog& dialog) {
+            auto& options = dynamic_cast<TForm47&>(dialog);
+            first = shown(options);
+            options.ApplyPreset(TVideoPreset::Sd4x3);
+            options.Cb3->setCurrentText(QStringLiteral("1500"));
+            chosen = shown(options);
+            options.BitBtn1->click();
+        });
+        page->BitBtn67Click();
+        ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join(" | ").toStdString();
+        EXPECT_EQ(messages.Shown[0].Writer, static_cast<int>(TWriter::EnhancedMp4));
+    }
+    EXPECT_NE(first.Size, chosen.Size) << "the preset changed the size";
+    {
+        ScriptedMessages messages;
+        ScriptedDialogs dialogs;
+        dialogs.Queue([&](QDialog& dialog) {
+            again = shown(dynamic_cast<TForm47&>(dialog));
+            dialog.reject();
+        });
+        page->BitBtn67Click();
+        EXPECT_TRUE(messages.Shown.isEmpty()) << ShownTexts(messages).join(" | ").toStdString();
+    }
+    EXPECT_EQ(again.Size, chosen.Size);
+    EXPECT_EQ(again.Fps, chosen.Fps);
+    EXPECT_EQ(again.VideoKbps, QStringLiteral("1500"));
+    EXPECT_EQ(again.SampleRate, chosen.SampleRate);
+    EXPECT_EQ(again.AudioKbps, chosen.AudioKbps);
 }
 
 // Supersampled, the album data file leaves the caption out (it would be

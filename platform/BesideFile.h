@@ -1,0 +1,34 @@
+#pragma once
+// Outputs made beside the file the user named, so that a failed, stopped or
+// abandoned output leaves an older file of that name as it was.
+#include <QString>
+
+// A new empty file of the caller's beside target, named as target with a
+// number and ext ("show.avi" gives "show1734567890123.avi"): where a part of
+// an output is made that the user can still find if the output fails. ""
+// when none can be made; reason then gets the system's words.
+QString FreeFileBeside(const QString& target, const QString& ext, QString* reason = nullptr);
+
+// A new file written beside its target and renamed over it once complete, so
+// that a failed or cancelled output leaves the previous file as it was. The
+// file keeps the target's extension (writers choose their container by it).
+// Destroyed without Commit, the file is deleted.
+class TBesideFile {
+public:
+    explicit TBesideFile(const QString& target);
+    ~TBesideFile();
+    TBesideFile(const TBesideFile&) = delete;
+    TBesideFile& operator=(const TBesideFile&) = delete;
+
+    // The name to write; empty when no file could be made beside the target.
+    const QString& FileName() const { return name_; }
+    // Renames the file over the target; false (file deleted) when it fails.
+    bool Commit();
+    // Deletes the file.
+    void Discard();
+    QString ErrorText;
+
+private:
+    QString target_;
+    QString name_;
+};
