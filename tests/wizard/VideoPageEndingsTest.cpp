@@ -27,6 +27,7 @@
 #include "platform/ShowInFolder.h"
 #include "platform/WriteFailure.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
+#include "tests/wizard/VideoPageAlbum.h"
 #include "tests/media/VideoMusicTestSupport.h"
 #include "tests/media/WriterProbe.h"
 #include "wizard/TForm21.h"
@@ -37,6 +38,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -112,23 +115,8 @@ protected:
     void SetUp() override
     {
         dir = MakeTestDir(QStringLiteral("video-endings"));
-        savedCount = PhotoCount;
-        savedPhotos = Photos;
         savedMinFree = MinDiskFreeBytes;
-        Photos.resize(std::max<std::size_t>(Photos.size(), 2));
-        const QStringList names = {QStringLiteral("Lake"), QStringLiteral("Hill")};
-        for (int i = 0; i < 2; ++i)
-            Photos[static_cast<size_t>(i)] = SolidAlbumPhoto(160, 120, QColor(200, 90, 40), names[i]);
-        PhotoCount = 2;
-        doc.SetPhotos(names);
-        for (TPlaybackRow& row : doc.LV1) {
-            row.Duration = QStringLiteral("3 s");
-            row.ShowTM = QStringLiteral("0.5 s");
-            row.HideTM = QStringLiteral("0.5 s");
-        }
-        settings.ResetForMode(TWizardMode::Video, ProgramFolder());
-        settings.Edit1 = QStringLiteral("Trip");
-        settings.Ck12 = false;
+        album.emplace(doc, settings, QStringLiteral("3 s"));
         // The AVI's options dialog opens on the page's size and rate.
         settings.SpinEdit9 = 160;
         settings.SpinEdit10 = 120;
@@ -180,8 +168,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        PhotoCount = savedCount;
-        Photos = savedPhotos;
+        album.reset();
         MinDiskFreeBytes = savedMinFree;
     }
 
@@ -291,11 +278,10 @@ protected:
     }
 
     QString dir, music;
-    int savedCount = 0;
-    std::vector<TPhotoHeader1> savedPhotos;
     std::int64_t savedMinFree = 0;
     TEnhancedDocument doc;
     TWizardSettings settings;
+    std::optional<VideoPageAlbum> album;
     std::unique_ptr<TForm21> form;
     TWizardPageVideo* page = nullptr;
     TAlbumVideoExport* running = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/ShowInFolder.h"
 #include "platform/WriteFailure.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
+#include "tests/wizard/VideoPageAlbum.h"
 #include "tests/enhanced/VideoFrameProbe.h"
 #include "tests/media/VideoMusicTestSupport.h"
 #include "tests/slideshow/FakeFolderOpener.h"
@@ -27,6 +28,8 @@
 #include "platform/WizardControls.h"
 
 #include <QTreeWidget>
+
+#include <optional>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -85,22 +88,7 @@ protected:
     void SetUp() override
     {
         dir = MakeTestDir(QStringLiteral("video-page"));
-        savedCount = PhotoCount;
-        savedPhotos = Photos;
-        Photos.resize(std::max<std::size_t>(Photos.size(), 2));
-        const QStringList names = {QStringLiteral("Lake"), QStringLiteral("Hill")};
-        for (int i = 0; i < 2; ++i)
-            Photos[static_cast<size_t>(i)] = SolidAlbumPhoto(160, 120, QColor(200, 90, 40), names[i]);
-        PhotoCount = 2;
-        doc.SetPhotos(names);
-        for (TPlaybackRow& row : doc.LV1) {
-            row.Duration = QStringLiteral("1 s");
-            row.ShowTM = QStringLiteral("0.5 s");
-            row.HideTM = QStringLiteral("0.5 s");
-        }
-        settings.ResetForMode(TWizardMode::Video, ProgramFolder());
-        settings.Edit1 = QStringLiteral("Trip");
-        settings.Ck12 = false;
+        album.emplace(doc, settings, QStringLiteral("1 s"));
         OpenForm();
     }
     // The wizard over the album and settings (again after it was closed).
@@ -116,15 +104,13 @@ protected:
     void TearDown() override
     {
         form.reset();
-        PhotoCount = savedCount;
-        Photos = savedPhotos;
+        album.reset();
     }
 
     QString dir;
-    int savedCount = 0;
-    std::vector<TPhotoHeader1> savedPhotos;
     TEnhancedDocument doc;
     TWizardSettings settings;
+    std::optional<VideoPageAlbum> album;
     std::unique_ptr<TForm21> form;
     TWizardPageVideo* page = nullptr;
 };
