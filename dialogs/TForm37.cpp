@@ -357,7 +357,7 @@ TForm37::TForm37(const TSprinkleDialogSetup& setup, QWidget* owner)
         {SpinEdit13, 13}, {SpinEdit14, 14}, {SpinEdit15, 15}, {SpinEdit16, 16}, {SpinEdit17, 17},
         {SpinEdit18, 18}, {SpinEdit19, 19}, {SpinEdit20, 20}};
     for (auto [box, n] : spins) {
-        connect(box, &QSpinBox::valueChanged, this, [this, n](int v) {
+        connect(box, &QSpinBox::valueChanged, this, [this, n = n](int v) {
             if (showing_)
                 return;
             if (n == 3)
