@@ -169,6 +169,11 @@ bool TakeLyricFile(const QString& fileName, TLyricTaking taking)
     return false;
 }
 
+QString KeptLyricFile(const QString& fileName)
+{
+    return QFileInfo(fileName).isFile() && !TakeLyricFile(fileName, TLyricTaking::Found) ? QString() : fileName;
+}
+
 void ReadMp3TitleArtist(const QString& musicFile, QString& title, QString& artist)
 {
     TID3v1Tag tag{};

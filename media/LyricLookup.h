@@ -45,6 +45,10 @@ enum class TLyricTaking { Found, Chosen };
 // every time) and false returned. A missing or empty name gives false
 // without a report.
 bool TakeLyricFile(const QString& fileName, TLyricTaking taking);
+// A music list's lyric file kept from an earlier time (the settings): a file
+// that is there but is no lyric file the program reads is refused as a file
+// found is, and gives ""; any other name, there or not, stands as it is.
+QString KeptLyricFile(const QString& fileName);
 
 // Who looks: each caller's extension orders and match rules.
 enum class TLyricLookup {

@@ -3,6 +3,7 @@
 #include "album/AlbumModel.h"
 #include "album/Settings.h"
 #include "imaging/Resample.h"
+#include "media/LyricLookup.h"
 #include "platform/Bitmap.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
@@ -244,7 +245,7 @@ void TBookWizardSettings::ReadRegistry(const QString& programFolder)
             continue;
         const QFileInfo info(path);
         Music.push_back(TBookMusic{info.fileName(), IncludeTrailingSlash(info.absolutePath()),
-                                   ReadRegString(section, QStringLiteral("MusicLrc%1").arg(i), QString())});
+                                   KeptLyricFile(ReadRegString(section, QStringLiteral("MusicLrc%1").arg(i), QString()))});
     }
 }
 

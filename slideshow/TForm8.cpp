@@ -16,6 +16,7 @@
 #include "platform/ShowInFolder.h"
 #include "platform/WizardControls.h"
 #include "album/Settings.h"
+#include "media/LyricLookup.h"
 #include "slideshow/MusicPreview.h"
 
 #include <QAction>
@@ -626,7 +627,7 @@ void TForm8::ReadRegistrySettings()
         if (music.isEmpty() || !QFileInfo(music).isFile())
             continue;
         new QTreeWidgetItem(Lv2, {ExtractFileName(music), ExtractFilePath(music),
-                                  ReadRegString(section, QStringLiteral("MusicLrc%1").arg(n), QString())});
+                                  KeptLyricFile(ReadRegString(section, QStringLiteral("MusicLrc%1").arg(n), QString()))});
     }
 }
 

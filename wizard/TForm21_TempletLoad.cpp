@@ -173,6 +173,9 @@ void TForm21::LoadSet(const QString& fileName)
     };
 
     const TTempletLoadResult result = LoadTemplet(fileName, context);
+    // A template names its music's lyrics as they were when it was saved.
+    for (TMusicRow& row : Document->Lv2)
+        row.Lyrics = KeptLyricFile(row.Lyrics);
     SceneWindowWidth = result.SceneWindowWidth;
     SceneWindowHeight = result.SceneWindowHeight;
     if (result.AspectRatioChosen)

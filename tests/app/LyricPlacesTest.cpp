@@ -4,6 +4,7 @@
 // text - is refused there, the user is told which file and why, and it is
 // neither taken as the music's lyrics nor written into.
 #include "album/AlbumModel.h"
+#include "album/Settings.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/WizardSettings.h"
 #include "flashwizard/TForm43.h"
@@ -20,7 +21,9 @@
 #include "media/TForm64.h"
 #include "media/TForm73.h"
 #include "media/TqzWaveMix.h"
+#include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "slideshow/BookPackage.h"
 #include "slideshow/TForm26.h"
 #include "slideshow/TForm8.h"
 #include "tests/TestSupport.h"
@@ -107,6 +110,20 @@ QString LyricsSet(PlaceRun& run)
     ChooseInTheDialog(run.Picture);
     form.Button5Click();
     return form.ListView1->Cell(0, 1);
+}
+
+// The music list the slideshow and book wizards keep in the settings from
+// the last time, the picture as the music's lyrics; what read gives of it,
+// the settings cleared again.
+QString KeptInTheSettings(PlaceRun& run, const std::function<QString()>& read)
+{
+    const QString section = ApplicationTitle();
+    WriteRegInt(section, QStringLiteral("MusicCnt"), 1);
+    WriteRegString(section, QStringLiteral("Music0"), run.Music);
+    WriteRegString(section, QStringLiteral("MusicLrc0"), run.Picture);
+    const QString lyrics = read();
+    WriteRegInt(section, QStringLiteral("MusicCnt"), 0);
+    return lyrics;
 }
 
 const std::vector<LyricPlace>& LyricPlaces()
@@ -235,6 +252,40 @@ const std::vector<LyricPlace>& LyricPlaces()
              form.VideoPage->ChooseLyricsFile = [&run](const QString&, const QString&) { return run.Picture; };
              form.VideoPage->BitBtn69->click();
              return form.VideoPage->Edit14->text();
+         },
+         {PictureOf}},
+        {"slideshow wizard: the music list kept from the last time", {"slideshow/TForm8.cpp"},
+         [](PlaceRun& run) {
+             return KeptInTheSettings(run, [] {
+                 TForm8 form;
+                 return form.Lv2->topLevelItemCount() ? form.Lv2->topLevelItem(0)->text(2) : QString();
+             });
+         },
+         {PictureOf}},
+        {"book wizard: the music list kept from the last time", {"slideshow/BookPackage.cpp"},
+         [](PlaceRun& run) {
+             return KeptInTheSettings(run, [] {
+                 TBookWizardSettings settings;
+                 settings.ReadRegistry(ProgramFolder());
+                 return settings.Music.empty() ? QString() : settings.Music.front().Lyrics;
+             });
+         },
+         {PictureOf}},
+        {"enhanced wizard: a template's music list", {"wizard/TForm21_TempletLoad.cpp"},
+         [](PlaceRun& run) {
+             const QString templet = run.Dir + QStringLiteral("/music.albumtemplet");
+             EXPECT_TRUE(WriteTestFile(templet, QStringLiteral("[RadedoVIV]\r\nMusicCount=1\r\nMusic0File=song.mp3\r\n"
+                                                               "Music0Path=%1/\r\nMusic0LRC=%2\r\n")
+                                                    .arg(run.Dir, run.Picture)
+                                                    .toUtf8()));
+             TEnhancedDocument document;
+             document.SetPhotos({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+             TWizardSettings settings;
+             TForm21 form;
+             form.LocateFile = [](const QString&, const QString&) { return QString(); };
+             form.SetModel(&document, &settings);
+             form.LoadSet(templet);
+             return document.Lv2.empty() ? QString() : document.Lv2.front().Lyrics;
          },
          {PictureOf}},
         {"enhanced wizard: the list's music taken for the video", {"wizard/TForm21_TempletLoad.cpp"},
@@ -391,7 +442,7 @@ TEST(LyricPlaces, EveryPlaceThatFindsOrTakesLyricsIsInTheList)
     static const QRegularExpression finds(
         QStringLiteral("\\b(FindLyricsFile|FindLyricFile|FindLrcFile|LocateLyricsFile)\\s*\\(|\\*\\.(lrc|qzklok|ksc|srt)\\b"
                        "|ChangeFileExt\\([^;]*\\.(lrc|qzklok)\"\\)"));
-    static const QRegularExpression rule(QStringLiteral("\\b(TakeLyricFile|FindLyricsFile|FindLyricFile|LyricFileProblem)\\s*\\("));
+    static const QRegularExpression rule(QStringLiteral("\\b(TakeLyricFile|FindLyricsFile|FindLyricFile|LyricFileProblem|KeptLyricFile)\\s*\\("));
     static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
     const QString root = QStringLiteral(QZ_SOURCE_DIR);
     QSet<QString> found;
