@@ -372,7 +372,7 @@ TForm37::TForm37(const TSprinkleDialogSetup& setup, QWidget* owner)
                                                  {CheckBox5, 5}, {CheckBox6, 6}, {CheckBox7, 7}, {CheckBox8, 8},
                                                  {CheckBox10, 10}};
     for (auto [box, n] : checks)
-        connect(box, &QCheckBox::toggled, this, [this, n](bool on) {
+        connect(box, &QCheckBox::toggled, this, [this, n = n](bool on) {
             if (!showing_)
                 Model.CheckBox[static_cast<std::size_t>(n)] = on;
         });

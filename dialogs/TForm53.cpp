@@ -420,7 +420,7 @@ TForm53::TForm53(TForm37* form37, QWidget* owner) : QDialog(owner), Form37(form3
     const std::pair<QSpinBox*, int> look[] = {{SpinEdit5, 5}, {SpinEdit6, 6}, {SpinEdit7, 7},
                                               {SpinEdit8, 8}, {SpinEdit9, 9}, {SpinEdit10, 10}};
     for (auto [box, n] : look)
-        connect(box, &QSpinBox::valueChanged, this, [=, this](int v) {
+        connect(box, &QSpinBox::valueChanged, this, [=, this, n = n](int v) {
             if (filling_)
                 return;
             model().SpinEdit[static_cast<std::size_t>(n)] = v;
