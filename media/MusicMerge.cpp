@@ -3,6 +3,7 @@
 #include "media/FFmpegRunner.h"
 #include "media/Mp3Encoder.h"
 #include "media/TempFiles.h"
+#include "platform/BesideFile.h"
 #include "media/WaveFile.h"
 #include "platform/Folders.h"
 #include "platform/WriteFailure.h"
@@ -18,15 +19,6 @@ const TMergeQuality Qualities[] = {
     {96000, 44100, 768000, 24000},   {64000, 32000, 705000, 22050},   {32000, 22050, 512000, 16000},
 };
 
-// Temporary files removed on every way out.
-struct TTempFiles {
-    QStringList Names;
-    ~TTempFiles()
-    {
-        for (const QString& name : Names)
-            QFile::remove(name);
-    }
-};
 
 } // namespace
 
@@ -56,14 +48,12 @@ bool TMusicMerge::JoinSound()
             ErrorText = QStringLiteral("Merge music file: ") + file + QStringLiteral(" Failed! ");
             return false;
         }
-    TTempFiles temps;
-    QString reason;
-    QString side = NewSideFileName(Output, &reason);
+    TBesideFile file(Output);
+    const QString side = file.FileName();
     if (side.isEmpty()) {
-        ErrorText = CannotWriteText(Output, reason);
+        ErrorText = CannotWriteText(Output, file.ErrorText);
         return false;
     }
-    temps.Names << side;
     // The side file is written for the output: the user's own name stands for
     // it in what went wrong.
     const auto failed = [this, &side](const QString& text) {
@@ -100,9 +90,10 @@ bool TMusicMerge::JoinSound()
         Pieces.push_back({start, Files[i], i < LyricFiles.size() ? LyricFiles[i] : QString()});
         start += lengths[std::size_t(i)];
     }
-    if (!ReplaceWithSideFile(side, Output, ErrorText))
+    if (!file.Commit()) {
+        ErrorText = CannotWriteText(Output, file.ErrorText);
         return false;
-    temps.Names.removeAll(side);
+    }
     return true;
 }
 

@@ -9,9 +9,8 @@
 #include "media/TextFiles.h"
 #include "media/WaveFile.h"
 #include "platform/AudioDecoder.h"
+#include "platform/BesideFile.h"
 #include "platform/Folders.h"
-#include "platform/FreeFile.h"
-#include "platform/OutputFileMode.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/WriteFailure.h"
 
@@ -19,9 +18,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -424,47 +421,21 @@ bool CopyWithoutId3v2(const QString& source, const QString& target)
     return out.commit();
 }
 
-QString NewSideFileName(const QString& target, QString* reason)
-{
-    const QFileInfo info(target);
-    const QString folder = IncludeTrailingSlash(info.absolutePath());
-    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    return CreateFreeFile(
-        [&](int n) {
-            return folder + QStringLiteral(".~") + info.completeBaseName() + QStringLiteral(".part") + QString::number(n)
-                   + ext;
-        },
-        1000, reason);
-}
-
-bool ReplaceWithSideFile(const QString& side, const QString& target, QString& errorText)
-{
-    // The side file was made private; the result is not.
-    GivePlainWriteMode(side, target);
-    // rename(2) replaces the target in one step.
-    if (std::rename(QFile::encodeName(side).constData(), QFile::encodeName(target).constData()) != 0) {
-        const int why = errno;
-        QFile::remove(side);
-        errorText = CannotWriteText(target, SystemReason(why));
-        return false;
-    }
-    return true;
-}
-
 bool WriteThroughSideFile(const QString& target, const std::function<bool(const QString& side)>& make,
                           QString& errorText)
 {
-    QString reason;
-    const QString side = NewSideFileName(target, &reason);
-    if (side.isEmpty()) {
-        errorText = CannotWriteText(target, reason);
+    TBesideFile side(target);
+    if (side.FileName().isEmpty()) {
+        errorText = CannotWriteText(target, side.ErrorText);
         return false;
     }
-    if (!make(side)) {
-        QFile::remove(side);
+    if (!make(side.FileName()))
+        return false;
+    if (!side.Commit()) {
+        errorText = CannotWriteText(target, side.ErrorText);
         return false;
     }
-    return ReplaceWithSideFile(side, target, errorText);
+    return true;
 }
 
 QString SoundSourceProblem(const QString& fileName)

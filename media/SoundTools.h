@@ -38,16 +38,7 @@ int MeasureMusicLength(const QString& fileName, int defaultMs = 0);
 // has no such tag. False when nothing was written.
 bool CopyWithoutId3v2(const QString& source, const QString& target);
 
-// A free name beside target (same folder and extension, a hidden prefix),
-// created empty and exclusively, for an output that replaces target only
-// when it is complete. "" when no name could be made; reason (when given)
-// then says why.
-QString NewSideFileName(const QString& target, QString* reason = nullptr);
-// Moves the finished side file over target. False (side file removed, target
-// untouched, errorText naming target and the reason) when it cannot.
-bool ReplaceWithSideFile(const QString& side, const QString& target, QString& errorText);
-
-// Runs make with a side file of target (NewSideFileName); when make succeeds
+// Runs make with a side file of target (TBesideFile); when make succeeds
 // the side file replaces target, otherwise it is removed and target stays as
 // it was. A side file that cannot be made or put in place is named in
 // errorText as target, with the reason; make reports its own failures.

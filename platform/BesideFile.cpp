@@ -3,15 +3,14 @@
 
 #include "platform/FreeFile.h"
 #include "platform/OutputFileMode.h"
+#include "platform/WriteFailure.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 QString FreeFileBeside(const QString& target, const QString& ext, QString* reason)
 {
@@ -25,14 +24,10 @@ QString FreeFileBeside(const QString& target, const QString& ext, QString* reaso
 TBesideFile::TBesideFile(const QString& target) : target_(QFileInfo(target).absoluteFilePath())
 {
     const QFileInfo info(target_);
-    const QString suffix = info.suffix();
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.qzvideo-XXXXXX")
-                        + (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix));
-    temp.setAutoRemove(false);
-    if (temp.open())
-        name_ = temp.fileName();
-    else
-        ErrorText = temp.errorString();
+    const QString folder = info.absolutePath() + QStringLiteral("/.~") + info.completeBaseName();
+    const QString ext = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    name_ = CreateFreeFile([&](int n) { return folder + QStringLiteral(".part") + QString::number(n) + ext; }, 1000,
+                           &ErrorText);
 }
 
 TBesideFile::~TBesideFile()
@@ -44,10 +39,10 @@ bool TBesideFile::Commit()
 {
     if (name_.isEmpty())
         return false;
-    // Written in private; the video is not.
+    // Made private; the output is not.
     GivePlainWriteMode(name_, target_);
     if (std::rename(QFile::encodeName(name_).constData(), QFile::encodeName(target_).constData()) != 0) {
-        ErrorText = QString::fromLocal8Bit(std::strerror(errno));
+        ErrorText = SystemReason(errno);
         Discard();
         return false;
     }

@@ -10,9 +10,11 @@
 QString FreeFileBeside(const QString& target, const QString& ext, QString* reason = nullptr);
 
 // A new file written beside its target and renamed over it once complete, so
-// that a failed or cancelled output leaves the previous file as it was. The
-// file keeps the target's extension (writers choose their container by it).
-// Destroyed without Commit, the file is deleted.
+// that a failed or cancelled output leaves the previous file as it was: every
+// output the program makes in the user's place is made so. The file, hidden
+// (".~NAME.partN.EXT"), is created empty and exclusively, and keeps the
+// target's extension (writers choose their container by it). Destroyed
+// without Commit, the file is deleted.
 class TBesideFile {
 public:
     explicit TBesideFile(const QString& target);
@@ -20,9 +22,11 @@ public:
     TBesideFile(const TBesideFile&) = delete;
     TBesideFile& operator=(const TBesideFile&) = delete;
 
-    // The name to write; empty when no file could be made beside the target.
+    // The name to write; empty when no file could be made beside the target
+    // (ErrorText then holds the system's reason).
     const QString& FileName() const { return name_; }
-    // Renames the file over the target; false (file deleted) when it fails.
+    // Renames the file over the target; false (file deleted, ErrorText the
+    // system's reason) when it fails.
     bool Commit();
     // Deletes the file.
     void Discard();
