@@ -6,6 +6,7 @@
 #include "enhanced/WizardSettings.h"
 #include "imaging/Resample.h"
 #include "media/FFmpegRunner.h"
+#include "media/LyricFiles.h"
 #include "media/Mp3ToWav.h"
 #include "media/TempFiles.h"
 #include "media/VideoOptions.h"
@@ -213,13 +214,12 @@ void TEnhancedVideoExport::LoadLyrics(const QString& lyricFile)
         return;
     if (QFileInfo(lyricFile).size() < 6)
         return;
-    const QString ext = LowerExt(lyricFile);
-    if (ext == QLatin1String(".ksc"))
-        LoadKscFile(State.VideoKaraoke, lyricFile);
-    else if (ext == QLatin1String(".qzklok"))
-        LoadKLOKFile(State.VideoKaraoke, lyricFile);
+    TLyricsRead lyrics;
+    ReadLyrics(lyricFile, lyrics);
+    if (lyrics.Karaoke())
+        State.VideoKaraoke = std::move(lyrics.Klok);
     else
-        ReadLrcFile(lyricFile, State.VideoLrc);
+        State.VideoLrc = std::move(lyrics.Lrc);
     State.VideoLrc.Cursor = 0;
 }
 
@@ -343,8 +343,7 @@ void TEnhancedVideoExport::ExtendMusic(const QString& music, const QString& save
     if (!Settings.CheckBox27 || musicLength >= VideoLengthMs - 5000)
         return;
     const QString loopMusic = Copies.New(QStringLiteral(".mp3"));
-    const QString loopLyrics = Copies.New(IsVideoKaraokeFile(savedLyrics) ? QStringLiteral(".qzklok")
-                                                                          : QStringLiteral(".lrc"));
+    const QString loopLyrics = Copies.New(RepeatedLyricsExt(savedLyrics));
     Status(QStringLiteral("Extending audio..."));
     if (Pump)
         Pump();

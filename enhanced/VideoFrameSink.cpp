@@ -133,7 +133,7 @@ void DrawLyricOverlay(TVideoExportState& s, Bitmap& bitmap, float sx, float sy)
         return;
     QString text;
     if (s.VideoLrc.Cursor == 0) {
-        text = s.VideoLrc.ar + QStringLiteral("-") + s.VideoLrc.ti;
+        text = LrcHeading(s.VideoLrc, QStringLiteral("-"));
     } else if (s.VideoLrc.Cursor >= 1 && s.VideoLrc.Cursor <= count) {
         text = s.VideoLrc.Items[static_cast<std::size_t>(s.VideoLrc.Cursor - 1)].Text;
         if (text.contains(QLatin1String("<br>"), Qt::CaseInsensitive))

@@ -5,6 +5,7 @@
 #include "flash/SwfBodyStream.h"
 #include "flash/SwfFormat.h"
 #include "media/KaraokeDrawing.h"
+#include "media/LyricFiles.h"
 #include "media/LrcLyrics.h"
 #include "media/Mp3Encoder.h"
 #include "media/Mp3ToWav.h"
@@ -877,7 +878,7 @@ bool TSwfFlashWriter::AddSound(const QString& musicFile, const QString& lyricsFi
 
     // Each lyric line becomes a picture, drawn once a text.
     TLRCList lyrics;
-    if (!lyricsFile.isEmpty() && QFileInfo(lyricsFile).isFile() && ReadLrcFile(lyricsFile, lyrics)) {
+    if (!lyricsFile.isEmpty() && QFileInfo(lyricsFile).isFile() && ReadLyricsAsLrc(lyricsFile, lyrics)) {
         TKLOKFont font;
         font.Name = fontName;
         font.Height = -std::max(1, int(std::lround(fontSize * 96.0 / 72.0)));

@@ -535,7 +535,7 @@ bool LoadKscFile(TqzKLOKRcd& rcd, const QString& fileName, QString* errorText)
         return false;
     }
     TqzStringList lines;
-    lines.SetText(DecodeLocal(bytes));
+    lines.SetText(ReadableText(DecodeLocal(bytes)));
     const QString whole = lines.Text();
     const QString lowerWhole = whole.toLower();
 

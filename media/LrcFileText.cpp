@@ -41,14 +41,10 @@ void RemoveTag(QString& line, const TLrcTag& tag)
 
 bool IsSubRipFile(const QString& fileName)
 {
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0)
-        return true;
     if (!QFileInfo(fileName).isFile())
-        return false;
-    TLrcFileText text;
-    QString error;
-    TLRCList subtitles;
-    return !text.Load(fileName, &error) && ReadSrtFile(fileName, subtitles);
+        return QFileInfo(fileName).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0;
+    TqzStringList lines;
+    return lines.LoadFromFile(fileName) && ReadsAsSubRip(fileName, lines);
 }
 
 bool TLrcFileText::Load(const QString& fileName, QString* errorText)
@@ -75,9 +71,10 @@ bool TLrcFileText::Load(const QString& fileName, QString* errorText)
     }
     LoadFromBytes(bytes);
     // The program reads it as subtitles: it has no LRC lines to keep.
-    TLRCList subtitles;
-    if (QFileInfo(fileName).suffix().toLower() == QLatin1String("srt")
-        || (List(LrcWordTimes::Keep).Count == 0 && ReadSrtFile(fileName, subtitles))) {
+    QStringList texts;
+    for (const Line& line : Lines)
+        texts.append(line.Text);
+    if (ReadsAsSubRip(fileName, texts)) {
         Loaded_ = false;
         if (errorText)
             *errorText = QStringLiteral("The file \"%1\" holds SubRip subtitles, not LRC lyrics").arg(fileName);
@@ -118,12 +115,12 @@ void TLrcFileText::LoadFromBytes(const QByteArray& bytes)
         const qsizetype lineEnd = u;
         u += c == u'\r' && u + 1 < end && at(u + 1) == u'\n' ? 2 : 1;
         const QByteArray text = bytesOf(start, lineEnd);
-        Lines.push_back(Line{DecodeTextAs(text, Encoding), text, bytesOf(lineEnd, u), false});
+        Lines.push_back(Line{ReadableText(DecodeTextAs(text, Encoding)), text, bytesOf(lineEnd, u), false});
         start = u;
     }
     if (start < end) {
         const QByteArray text = bytesOf(start, end);
-        Lines.push_back(Line{DecodeTextAs(text, Encoding), text, QByteArray(), false});
+        Lines.push_back(Line{ReadableText(DecodeTextAs(text, Encoding)), text, QByteArray(), false});
     }
     Loaded_ = true;
 }
@@ -360,7 +357,8 @@ QByteArray TLrcFileText::Bytes() const
     // nothing else.
     bytes = QByteArray("\xEF\xBB\xBF");
     for (const Line& line : Lines)
-        bytes += EncodeTextAs(line.Text + DecodeTextAs(line.Break, Encoding), TextFileEncoding::Utf8Mark);
+        bytes += EncodeTextAs((line.Changed ? line.Text : DecodeTextAs(line.Bytes, Encoding)) + DecodeTextAs(line.Break, Encoding),
+                              TextFileEncoding::Utf8Mark);
     return bytes + Tail;
 }
 

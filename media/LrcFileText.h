@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-// True when the program reads fileName as SubRip subtitles: by its ".srt"
-// name, or a text file without LRC lines that holds subtitles.
+// True when the program reads fileName as SubRip subtitles (ReadsAsSubRip);
+// a name that is no file counts by its ".srt" extension alone.
 bool IsSubRipFile(const QString& fileName);
 
 class TLrcFileText {

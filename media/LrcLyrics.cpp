@@ -391,21 +391,21 @@ namespace {
 QString SubtitleTextForLrc(QString text)
 {
     // An LRC line takes "[" ... "]" for a tag and drops it (or reads a time in
-    // it as another line), and no LRC reader knows an escape. The full-width
-    // brackets show the same and are no tag to any reader, so the text reads
-    // back as it is from every LRC file written from it.
+    // it as another line), "<" time ">" for the word time of enhanced LRC,
+    // and no LRC reader knows an escape. The full-width brackets show the
+    // same and are no tag to any reader, so the text reads back as it is from
+    // every LRC file written from it.
     text.replace(QLatin1Char('['), QChar(0xFF3B));
     text.replace(QLatin1Char(']'), QChar(0xFF3D));
+    text.replace(QLatin1Char('<'), QChar(0xFF1C));
+    text.replace(QLatin1Char('>'), QChar(0xFF1E));
     return text;
 }
 
-} // namespace
-
-bool ReadSrtFile(const QString& fileName, TLRCList& list)
+// The subtitles of SubRip lines; false, with the list unchanged, when they
+// hold none.
+bool ReadSrtLines(const QStringList& lines, TLRCList& list)
 {
-    TqzStringList lines;
-    if (!lines.LoadFromFile(fileName))
-        return false;
     const QString arrow = QStringLiteral("-->");
     TLRCList read;
     bool any = false;
@@ -436,19 +436,61 @@ bool ReadSrtFile(const QString& fileName, TLRCList& list)
     return true;
 }
 
+bool IsSrtName(const QString& fileName)
+{
+    return QFileInfo(fileName).suffix().compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool IsSubRipText(const QStringList& lines)
+{
+    qsizetype i = 0;
+    while (i < lines.size() && lines[i].trimmed().isEmpty())
+        ++i;
+    if (i + 1 >= lines.size())
+        return false;
+    const QString number = lines[i].trimmed();
+    if (!std::all_of(number.cbegin(), number.cend(), IsDigit))
+        return false;
+    const QString& times = lines[i + 1];
+    const qsizetype arrow = times.indexOf(QLatin1String("-->"));
+    std::uint32_t ms = 0;
+    return arrow >= 0 && LrcTimeTag(SrtTimeToLrc(times.left(arrow).trimmed()), ms);
+}
+
+bool ReadsAsSubRip(const QString& fileName, const QStringList& lines)
+{
+    if (IsSrtName(fileName) || IsSubRipText(lines))
+        return true;
+    TLRCList lrc;
+    ParseLrcLines(lines, lrc);
+    TLRCList subtitles;
+    return lrc.Count == 0 && ReadSrtLines(lines, subtitles);
+}
+
+bool ReadSrtFile(const QString& fileName, TLRCList& list)
+{
+    TqzStringList lines;
+    return lines.LoadFromFile(fileName) && ReadSrtLines(lines, list);
+}
+
 bool ReadLrcFile(const QString& fileName, TLRCList& list, LrcWordTimes wordTimes)
 {
     if (!QFileInfo(fileName).isFile())
         return false;
-    if (QFileInfo(fileName).suffix().toLower() == QLatin1String("srt"))
-        return ReadSrtFile(fileName, list);
     TqzStringList lines;
     if (!lines.LoadFromFile(fileName))
         return false;
+    if (ReadsAsSubRip(fileName, lines))
+        return ReadSrtLines(lines, list);
     ParseLrcLines(lines, list, wordTimes);
-    if (list.Count == 0)
-        ReadSrtFile(fileName, list);
     return true;
+}
+
+QString LrcHeading(const TLRCList& list, const QString& joint)
+{
+    return list.ar.isEmpty() && list.ti.isEmpty() ? QString() : list.ar + joint + list.ti;
 }
 
 QString LrcTimeToStr(std::uint32_t ms)

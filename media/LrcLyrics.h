@@ -73,18 +73,35 @@ void ReadLrcLine(const QString& line, LrcWordTimes wordTimes, TLrcLine& read);
 // characters at least, a digit first, no "-", and a time LrcTimeTextToMs reads.
 bool LrcTimeTag(QStringView tag, std::uint32_t& ms);
 
-// Reads an LRC file (or a SubRip file: by its ".srt" extension, or when the
-// text holds no LRC entry). False when the file is missing or cannot be read;
-// the list is then unchanged.
+// True when the lines are SubRip subtitles by their structure: the first
+// line that is not blank is a subtitle's number, and the next one holds its
+// times, "start --> end". The words of the subtitles do not count, so a
+// subtitle whose text holds "[00:02.50]" leaves them subtitles.
+bool IsSubRipText(const QStringList& lines);
+
+// True when the program reads the lines of fileName as SubRip subtitles, not
+// as LRC: under an ".srt" name, by their structure (IsSubRipText), or when
+// they hold subtitles and no timed LRC line. Every reader and every writer
+// of lyrics decides by this.
+bool ReadsAsSubRip(const QString& fileName, const QStringList& lines);
+
+// The heading the lyrics of a song show before their first line, and at the
+// start of each copy of repeated lyrics: artist + joint + title; nothing for
+// a song with neither, whose heading would be a stray joint.
+QString LrcHeading(const TLRCList& list, const QString& joint);
+
+// Reads an LRC file, or a SubRip file under any name (ReadsAsSubRip). False
+// when the file is missing or cannot be read; the list is then unchanged.
 bool ReadLrcFile(const QString& fileName, TLRCList& list, LrcWordTimes wordTimes = LrcWordTimes::Drop);
 
 // Reads a SubRip file: each subtitle gives an entry at its start with its text
-// (its lines joined by a blank, as it stands, but for its square brackets,
-// which become full-width ones: "Hello [there]" is "Hello ［there］") and an
-// empty entry at its end. No LRC reader takes a full-width bracket for a tag,
-// so the text survives every LRC file the program writes from it and reads
-// back as the same text. False, with the list unchanged, when the file cannot
-// be read or holds no subtitle.
+// (its lines joined by a blank, as it stands, but for its square and angle
+// brackets, which become full-width ones: "Hello [there]" is "Hello ［there］",
+// "la <00:02.50> la" is "la ＜00:02.50＞ la") and an empty entry at its end.
+// No LRC reader takes a full-width bracket for a tag or a word time, so the
+// text survives every LRC file the program writes from it and reads back as
+// the same text. False, with the list unchanged, when the file cannot be read
+// or holds no subtitle.
 bool ReadSrtFile(const QString& fileName, TLRCList& list);
 
 // The digits of text from `from` on (only the leading ones count) as the

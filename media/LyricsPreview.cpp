@@ -48,7 +48,9 @@ void OfferLyricsSync(QWidget* owner, const QString& musicFile, QString& lyricFil
     const QString userFile = lyricFile;
     const TLyricsOffsetSave saved = SaveLyricsOffset(lyricFile, answer.OffsetMs);
     if (!saved.Saved)
-        ShowMessage(owner, QStringLiteral("The corrected lyrics could not be saved; the video uses the lyrics as they were."),
+        ShowMessage(owner,
+                    QStringLiteral("The corrected lyrics could not be saved into ") + userFile + QStringLiteral(" (")
+                        + saved.Reason + QStringLiteral("); the video uses the lyrics as they were."),
                     MsgIcon::Error);
     else if (!saved.Reason.isEmpty())
         ShowMessage(owner,

@@ -5,6 +5,7 @@
 #include "album/Settings.h"
 #include "media/FFmpegRunner.h"
 #include "media/KaraokeLyrics.h"
+#include "media/LyricFiles.h"
 #include "media/LrcFileText.h"
 #include "media/LrcLyrics.h"
 #include "media/Mp3Files.h"
@@ -96,6 +97,11 @@ bool IsKaraokeLyricFile(const QString& fileName)
     return ext == QLatin1String(".ksc") || ext == QLatin1String(".qzklok");
 }
 
+QString RepeatedLyricsExt(const QString& lyricFile)
+{
+    return IsKaraokeLyricFile(lyricFile) ? QStringLiteral(".qzklok") : QStringLiteral(".lrc");
+}
+
 // Files that ffmpeg wrote and that we may take unchanged: an ID3v2.4 tag of
 // exactly 22 bytes at the start.
 static bool IsPreparedMp3(const QString& fileName)
@@ -164,7 +170,7 @@ bool UniteLRCS(const QString& lrcFile, const QString& target, int periodMs, int 
     // Lyrics that cannot be read still give the repeated music its file: the
     // four tags empty and one heading per copy.
     TLRCList list;
-    if (!ReadLrcFile(lrcFile, list))
+    if (!ReadLyricsAsLrc(lrcFile, list))
         list = TLRCList();
     TqzStringList lines;
     lines << QStringLiteral("[ti:") + list.ti + QStringLiteral("]") << QStringLiteral("[ar:") + list.ar + QStringLiteral("]")
@@ -175,7 +181,7 @@ bool UniteLRCS(const QString& lrcFile, const QString& target, int periodMs, int 
     };
     for (int k = 0; k < count; ++k) {
         const std::int64_t base = std::int64_t(k) * periodMs;
-        lines << QStringLiteral("[") + timeText(base) + QStringLiteral("]") + list.ar + QStringLiteral(" - ") + list.ti;
+        lines << QStringLiteral("[") + timeText(base) + QStringLiteral("]") + LrcHeading(list, QStringLiteral(" - "));
         for (int i = 0; i < entries; ++i) {
             const TLRCRcd& item = list.Items[static_cast<std::size_t>(i)];
             lines << QStringLiteral("[") + timeText(base + item.Time + list.Offset) + QStringLiteral("]") + item.Text;
@@ -188,9 +194,7 @@ bool UniteKLOKS(const QString& lyricFile, const QString& target, int periodMs, i
 {
     // Lyrics that cannot be loaded give a file without lines.
     TqzKLOKRcd rcd;
-    const bool loaded = LowerFileExt(lyricFile) == QLatin1String(".ksc") ? LoadKscFile(rcd, lyricFile)
-                                                                     : LoadKLOKFile(rcd, lyricFile);
-    if (!loaded)
+    if (!ReadLyricsAsKlok(lyricFile, rcd))
         rcd = TqzKLOKRcd();
     const int lines = std::clamp(rcd.LineCount, 0, static_cast<int>(rcd.Lines.size()));
     rcd.Lines.resize(static_cast<std::size_t>(lines));
@@ -233,39 +237,54 @@ QString FreeBackupName(const QString& file)
 TLyricsOffsetSave SaveLyricsOffset(QString& lyricFile, int offsetMs)
 {
     TLyricsOffsetSave result;
+    const TLyricKind kind = LyricKindOf(lyricFile);
+    const bool subtitles = kind == TLyricKind::SubRip;
+    const bool lrc = kind == TLyricKind::Lrc || subtitles;
+    const bool ksc = kind == TLyricKind::Ksc;
     const QString ext = LowerFileExt(lyricFile);
-    const bool lrc = ext == QLatin1String(".lrc");
-    const bool ksc = ext == QLatin1String(".ksc");
-    if (!lrc && !ksc && ext != QLatin1String(".qzklok"))
+    if (kind == TLyricKind::Lrc && ext != QLatin1String(".lrc")) {
+        result.Reason = QStringLiteral("lyrics are corrected in LRC, SubRip, KSC and .qzklok files only");
         return result;
+    }
     // The user's file is read whole and written back with the offset alone
     // changed: an LRC file line by line, a karaoke file byte by byte. A KSC
     // script stays as it is; its lyrics go into a karaoke file of our own.
+    // Subtitles have no place for an offset: they stay as they are, and the
+    // corrected lyrics are an LRC file of ours for this video.
     TLrcFileText lrcText;
-    TLRCList subtitles;
+    TLRCList lines;
     TqzKLOKRcd rcd;
     QByteArray klok;
     QString why;
-    if (lrc) {
-        if (!lrcText.Load(lyricFile)) {
-            // Subtitles in an LRC file's name have no place for an offset:
-            // the corrected lyrics are an LRC file of ours.
-            if (!ReadLrcFile(lyricFile, subtitles))
-                return result;
-            why = QStringLiteral("it holds SubRip subtitles, which keep no offset");
-        }
-        lrcText.SetOffset(offsetMs);
-        subtitles.Offset = offsetMs;
-    } else if (ksc) {
-        if (!LoadKscFile(rcd, lyricFile))
+    QString readError;
+    if (subtitles) {
+        TLyricsRead read;
+        if (!ReadLyrics(lyricFile, read, &readError)) {
+            result.Reason = readError;
             return result;
-    } else if (!LoadKLOKFile(rcd, lyricFile, nullptr, &klok)) {
+        }
+        lines = std::move(read.Lrc);
+        why = QStringLiteral("it holds SubRip subtitles, which keep no offset");
+    } else if (lrc) {
+        if (!lrcText.Load(lyricFile, &readError)) {
+            result.Reason = readError;
+            return result;
+        }
+    } else if (ksc) {
+        if (!LoadKscFile(rcd, lyricFile, &readError)) {
+            result.Reason = readError;
+            return result;
+        }
+    } else if (!LoadKLOKFile(rcd, lyricFile, &readError, &klok)) {
+        result.Reason = readError;
         return result;
     }
+    lrcText.SetOffset(offsetMs);
+    lines.Offset = offsetMs;
     rcd.Offset = offsetMs;
     auto write = [&](const QString& target, QString& error) {
         if (lrc)
-            return lrcText.Loaded() ? lrcText.SaveToFile(target, &error) : WriteLrcFile(subtitles, target, &error);
+            return subtitles ? WriteLrcFile(lines, target, &error) : lrcText.SaveToFile(target, &error);
         return ksc ? SaveKLOKFile(rcd, target, &error) : SaveKLOKFileOver(rcd, klok, target, &error);
     };
 
@@ -306,12 +325,15 @@ TLyricsOffsetSave SaveLyricsOffset(QString& lyricFile, int offsetMs)
     // A name of our own with the lyric kind's extension: the video picks
     // the reader by the extension.
     QString copy;
-    if (!NewTempFileName(lrc ? QStringLiteral(".lrc") : QStringLiteral(".qzklok"), copy) || !QFileInfo(copy).isFile())
+    if (!NewTempFileName(lrc ? QStringLiteral(".lrc") : QStringLiteral(".qzklok"), copy) || !QFileInfo(copy).isFile()) {
+        result.Reason = why + QStringLiteral(", and the temporary folder takes no copy");
         return result;
+    }
     QString copyWhy;
     if (!write(copy, copyWhy)) {
         QFile::remove(copy);
         UnregisterTempFile(copy);
+        result.Reason = why + QStringLiteral(", and its copy cannot be written: ") + copyWhy;
         return result;
     }
     lyricFile = copy;

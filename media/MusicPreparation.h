@@ -39,8 +39,9 @@ bool SetAudioLength2(const QString& src, const QString& dst, int lengthMs, int b
 bool LoopAudio(const QString& src, const QString& lyricFile, const QString& dstMusic, const QString& dstLyric,
                int totalMs, int bitrate, int sampleRate);
 
-// LRC lyrics repeated count times, copy k shifted by k x periodMs and led by an
-// entry "artist - title", written to target. Lyrics that cannot be read give
+// Lyrics of any kind repeated count times as LRC, copy k shifted by k x
+// periodMs and led by an entry "artist - title" (LrcHeading: empty for a song
+// with neither), written to target. Lyrics that cannot be read give
 // the four tag lines, empty, and one heading per copy. False when target
 // cannot be written.
 bool UniteLRCS(const QString& lrcFile, const QString& target, int periodMs, int count);
@@ -51,6 +52,9 @@ bool UniteKLOKS(const QString& lyricFile, const QString& target, int periodMs, i
 
 // True when the name ends in ".ksc" or ".qzklok" (letter case ignored).
 bool IsKaraokeLyricFile(const QString& fileName);
+// The extension of the lyrics LoopAudio repeats lyricFile into: ".qzklok"
+// for karaoke lyrics, ".lrc" for every other kind (UniteLRCS writes LRC).
+QString RepeatedLyricsExt(const QString& lyricFile);
 
 // Where lyrics written again with a corrected offset went.
 struct TLyricsOffsetSave {
@@ -58,8 +62,9 @@ struct TLyricsOffsetSave {
     // The user's file as it was before, kept beside it; empty when there was
     // none to keep (a KSC file's first ".qzklok").
     QString Backup;
-    // Set when the user's folder could not take the lyrics: why, and the name
-    // then points at a copy of ours in the temporary folder.
+    // Saved: set when the user's file could not take the correction (why),
+    // and the name then points at a copy of ours in the temporary folder.
+    // Not saved: why nothing was written.
     QString Reason;
 };
 
@@ -68,12 +73,13 @@ struct TLyricsOffsetSave {
 // file is rewritten where it is, with everything but its offset as it was
 // (TLrcFileText, SaveKLOKFileOver); a ".ksc" file stays as it is and the
 // corrected lyrics go to a ".qzklok" of the same name beside it, which
-// lyricFile then names. SubRip subtitles in an ".lrc" file keep no offset:
-// they stay as they are, and an LRC copy of ours takes it (Reason says so). A file so replaced is kept first under the next free
-// name of "NAME.bak", "NAME.2.bak", ... beside it. When the folder or the
-// file cannot be written, the lyrics go to a new file of ours in the
-// temporary folder instead (Reason says why). Lyrics that cannot be read, or
-// of another kind, are not written.
+// lyricFile then names. SubRip subtitles (under any name, LyricKindOf) keep
+// no offset: they stay as they are, and an LRC copy of ours takes it (Reason
+// says so). A file so replaced is kept first under the next free name of
+// "NAME.bak", "NAME.2.bak", ... beside it. When the folder or the file cannot
+// be written, the lyrics go to a new file of ours in the temporary folder
+// instead (Reason says why). Lyrics that cannot be read, or of another kind,
+// are not written (Reason says why).
 TLyricsOffsetSave SaveLyricsOffset(QString& lyricFile, int offsetMs);
 
 // ---- Room for the finished video ------------------------------------------

@@ -248,24 +248,6 @@ std::int32_t ClampToInt32(qint64 value)
         std::clamp<qint64>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-// Reads any lyric file as an LRC list: karaoke files through their LRC form.
-bool ReadLyricsAsLrc(const QString& lyricFile, TLRCList& list)
-{
-    const QString ext = LowerExt(lyricFile);
-    if (ext != QLatin1String(".qzklok") && ext != QLatin1String(".ksc"))
-        return ReadLrcFile(lyricFile, list);
-    TqzKLOKRcd rcd;
-    if (!(ext == QLatin1String(".ksc") ? LoadKscFile(rcd, lyricFile) : LoadKLOKFile(rcd, lyricFile)))
-        return false;
-    QString copy;
-    if (!NewTempFileName(QStringLiteral(".lrc"), copy))
-        return false;
-    const bool ok = SaveKLOKAsLrc(rcd, copy) && ReadLrcFile(copy, list);
-    QFile::remove(copy);
-    return ok;
-}
-
-
 // Pulls a whole pass of source through a converter to the sink's format;
 // read gets the source bytes taken so far.
 bool PumpConverted(TACSInput& source, const TPcmSink& sink, int channels, int sampleRate, int bits,
@@ -344,16 +326,6 @@ TPcmSink WaveSink(WaveFileWriter& writer)
 }
 
 } // namespace
-
-bool ReadLyricsAsKlok(const QString& lyricFile, TqzKLOKRcd& rcd)
-{
-    const QString ext = LowerExt(lyricFile);
-    if (ext == QLatin1String(".ksc"))
-        return LoadKscFile(rcd, lyricFile);
-    if (ext == QLatin1String(".lrc") || ext == QLatin1String(".srt"))
-        return LrcFileToKLOK(rcd, lyricFile);
-    return LoadKLOKFile(rcd, lyricFile);
-}
 
 void FormatPlayTime(int ms, QString& text)
 {
@@ -471,7 +443,7 @@ bool WriteJoinedLrc(const std::vector<TLyricPiece>& pieces, const QString& lrcFi
     for (const TLyricPiece& piece : pieces) {
         TLRCList list;
         if (!piece.LyricFile.isEmpty() && QFileInfo(piece.LyricFile).isFile() && ReadLyricsAsLrc(piece.LyricFile, list)) {
-            entry(piece.StartMs, list.ar + QStringLiteral(" - ") + list.ti);
+            entry(piece.StartMs, LrcHeading(list, QStringLiteral(" - ")));
             const int count = std::clamp(list.Count, 0, static_cast<int>(list.Items.size()));
             for (int i = 0; i < count; ++i)
                 entry(list.Items[std::size_t(i)].Time + piece.StartMs + list.Offset, list.Items[std::size_t(i)].Text);

@@ -6,6 +6,7 @@
 // Nothing here touches a widget. Long work reports progress through a
 // callback and ends early when the stop flag is set; failures come back as
 // false with a text for the user.
+#include "media/LyricFiles.h"
 #include "platform/ToolSource.h"
 
 #include <QString>
@@ -59,9 +60,6 @@ TSourceRefusal Mp3JoinRefusal(const QStringList& files);
 // its text; none when all are WAV files.
 TSourceRefusal WaveJoinRefusal(const QStringList& files);
 
-// Reads a lyrics file as karaoke lyrics: ".ksc" scripts, ".lrc" and ".srt"
-// lyrics (a word a character), anything else as a ".qzklok" file.
-bool ReadLyricsAsKlok(const QString& lyricFile, TqzKLOKRcd& rcd);
 
 // One piece of a joined file, for the lyrics written beside it.
 struct TLyricPiece {
@@ -72,7 +70,8 @@ struct TLyricPiece {
 
 // The LRC lines of joined pieces: "[ti:" + the title + "]", empty "[ar:]" and
 // "[al:]", "[by:" + byText + "]", then per piece a heading entry at its start
-// ("artist - title" of its lyrics, or the music's bare name without lyrics)
+// ("artist - title" of its lyrics, LrcHeading, or the music's bare name
+// without lyrics)
 // and its entries shifted by the start and the lyrics' offset. Karaoke lyrics
 // (".ksc", ".qzklok") are read through their LRC form.
 bool WriteJoinedLrc(const std::vector<TLyricPiece>& pieces, const QString& lrcFile, const QString& title,

@@ -3,6 +3,7 @@
 
 #include "album/BalloonTip.h"
 #include "album/Settings.h"
+#include "media/LyricFiles.h"
 #include "media/LyricForms.h"
 #include "platform/FormControls.h"
 
@@ -146,21 +147,14 @@ void TForm61::mousePressEvent(QMouseEvent* event)
 void TForm61::FormShow()
 {
     Loaded = true;
-    const QString ext = QFileInfo(Edit2->text()).suffix().toLower();
-    KaraokeMode = false;
-    int offset = 0;
-    if (ext == QLatin1String("lrc")) {
-        ReadLrcFile(Edit2->text(), LrcList);
-        LrcList.Cursor = 0;
-        offset = LrcList.Offset;
-    } else if (ext == QLatin1String("qzklok") || ext == QLatin1String("ksc")) {
-        if (ext == QLatin1String("ksc"))
-            LoadKscFile(KlokRcd, Edit2->text());
-        else
-            LoadKLOKFile(KlokRcd, Edit2->text());
-        KaraokeMode = true;
-        offset = KlokRcd.Offset;
-    }
+    // The lyrics as every video reads them, whatever their kind.
+    TLyricsRead lyrics;
+    ReadLyrics(Edit2->text(), lyrics);
+    KaraokeMode = lyrics.Karaoke();
+    LrcList = std::move(lyrics.Lrc);
+    KlokRcd = std::move(lyrics.Klok);
+    LrcList.Cursor = 0;
+    const int offset = KaraokeMode ? KlokRcd.Offset : LrcList.Offset;
     Tb2->setValue(offset);
     SpinEdit1->setValue(Tb2->value());
     Tb2->setProperty("Tag", Tb2->value());

@@ -49,7 +49,7 @@ public:
     bool KaraokeMode = false;
     TKLOKDrawStyle DrawStyle;
 
-    // Loads the lyrics named in Edit2 by their extension.
+    // Loads the lyrics named in Edit2, whatever their kind (ReadLyrics).
     void FormShow();
     void BitBtn1Click();
     void BitBtn2Click();

@@ -9,16 +9,6 @@
 
 namespace {
 
-// Decoded text ends at its first NUL character, as it does for every Windows
-// string list; what follows a NUL is not text.
-QString CutAtNul(QString text)
-{
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text.truncate(nul);
-    return text;
-}
-
 // Leading decimal digits from position start; 0 when there are none.
 std::int64_t LeadingDigits(const QString& text, qsizetype start, bool* any)
 {
@@ -37,8 +27,54 @@ std::int64_t LeadingDigits(const QString& text, qsizetype start, bool* any)
 
 } // namespace
 
+namespace {
+
+// The heads of the binary files most often found under a lyrics name: the
+// pictures, archives, documents and sounds a user keeps beside music.
+struct TBinaryHead {
+    const char* Kind;
+    const char* Bytes;
+    int Size;
+};
+constexpr TBinaryHead BinaryHeads[] = {
+    {"a PNG picture", "\x89PNG\r\n\x1A\n", 8},
+    {"a JPEG picture", "\xFF\xD8\xFF", 3},
+    {"a GIF picture", "GIF87a", 6},
+    {"a GIF picture", "GIF89a", 6},
+    {"a TIFF picture", "II*\0", 4},
+    {"a TIFF picture", "MM\0*", 4},
+    {"a RIFF file (a WebP picture, WAV sound or AVI video)", "RIFF", 4},
+    {"a ZIP archive", "PK\x03\x04", 4},
+    {"a gzip archive", "\x1F\x8B", 2},
+    {"a 7z archive", "7z\xBC\xAF\x27\x1C", 6},
+    {"a RAR archive", "Rar!\x1A\x07", 6},
+    {"a PDF document", "%PDF-", 5},
+    {"an MP3 sound (its ID3 tag)", "ID3\x02", 4},
+    {"an MP3 sound (its ID3 tag)", "ID3\x03", 4},
+    {"an MP3 sound (its ID3 tag)", "ID3\x04", 4},
+    {"an MP3 sound", "\xFF\xFB", 2},
+    {"an MP3 sound", "\xFF\xFA", 2},
+    {"an MP3 sound", "\xFF\xF3", 2},
+    {"an MP3 sound", "\xFF\xF2", 2},
+    {"an Ogg sound", "OggS", 4},
+    {"a FLAC sound", "fLaC", 4},
+};
+
+// A BMP picture: "BM", its size, then reserved bytes that are zero.
+bool IsBmp(const QByteArray& bytes)
+{
+    return bytes.size() >= 14 && bytes.startsWith("BM") && bytes.mid(6, 4) == QByteArray(4, '\0');
+}
+
+} // namespace
+
 QString NotTextReason(const QByteArray& bytes)
 {
+    for (const TBinaryHead& head : BinaryHeads)
+        if (bytes.startsWith(QByteArray::fromRawData(head.Bytes, head.Size)))
+            return QStringLiteral("it is not text (it is %1)").arg(QLatin1String(head.Kind));
+    if (IsBmp(bytes))
+        return QStringLiteral("it is not text (it is a BMP picture)");
     const TextFileEncoding encoding = TqzStringList::EncodingOf(bytes);
     const qsizetype mark = TextFileMarkSize(encoding);
     const qsizetype unit = TextFileUnitSize(encoding);
@@ -50,20 +86,29 @@ QString NotTextReason(const QByteArray& bytes)
         return encoding == TextFileEncoding::Utf16LeMark ? char16_t(p[2 * u] | p[2 * u + 1] << 8)
                                                          : char16_t(p[2 * u] << 8 | p[2 * u + 1]);
     };
-    // Bytes below 20 hex never belong to a character of several bytes in
-    // UTF-8 or GB18030, so each is a character of its own.
+    // A zero byte never belongs to a character of several bytes in UTF-8 or
+    // GB18030, so each is a NUL character of its own. Text ends at its first
+    // NUL; zero characters (and end-of-file marks) may pad the end, but text
+    // after a NUL is no text file's.
     auto padding = [](char16_t c) { return c == 0 || c == 0x1A; };
     qsizetype end = units;
     while (end > 0 && padding(at(end - 1)))
         --end;
-    for (qsizetype u = 0; u < end; ++u) {
-        const char16_t c = at(u);
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
-            return QStringLiteral("it is not text (it holds the control character %1 at byte %2)")
-                .arg(QStringLiteral("%1").arg(unsigned(c), 2, 16, QLatin1Char('0')).toUpper())
-                .arg(mark + u * unit);
-    }
+    for (qsizetype u = 0; u < end; ++u)
+        if (at(u) == 0)
+            return QStringLiteral("it is not text (it holds a NUL character at byte %1, before more text)").arg(mark + u * unit);
     return QString();
+}
+
+QString ReadableText(QString text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    text.removeIf([](QChar c) {
+        return c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r') && c != QLatin1Char('\n');
+    });
+    return text;
 }
 
 TextFileEncoding TqzStringList::EncodingOf(const QByteArray& bytes)
@@ -75,7 +120,7 @@ TextFileEncoding TqzStringList::EncodingOf(const QByteArray& bytes)
 void TqzStringList::LoadFromBytes(const QByteArray& bytes)
 {
     const TextFileEncoding encoding = EncodingOf(bytes);
-    SetText(CutAtNul(DecodeTextAs(bytes.mid(TextFileMarkSize(encoding)), encoding)));
+    SetText(ReadableText(DecodeTextAs(bytes.mid(TextFileMarkSize(encoding)), encoding)));
 }
 
 bool TqzStringList::LoadFromStream(QIODevice& stream)

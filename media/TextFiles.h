@@ -10,11 +10,17 @@
 #include <QString>
 #include <QStringList>
 
-// Why the bytes of a file are not text, "" when they are: text holds no
-// control character but tab, the line breaks and form feed. Zero characters
-// (and the end-of-file mark 1A) may only pad its end. A picture or any other
-// binary file named as a text file is not text.
+// Why the bytes of a file are not text, "" when they are: a file that begins
+// as a well-known picture, archive, document or sound is not, nor one whose
+// NUL character is followed by more text (zero characters, and the
+// end-of-file mark 1A, may only pad its end). Any other control character is
+// no reason: readers leave it out (ReadableText).
 QString NotTextReason(const QByteArray& bytes);
+
+// Decoded text as every lyric reader takes it: it ends at its first NUL, and
+// control characters other than tab and the line breaks (a stray escape or
+// vertical tab, the end-of-file mark 1A) are left out of it.
+QString ReadableText(QString text);
 
 class TqzStringList : public QStringList {
 public:

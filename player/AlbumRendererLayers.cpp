@@ -8,6 +8,7 @@
 #include "gl/qzSlideClass.h"
 #include "enhanced/WizardPreviewRules.h"
 #include "media/KaraokeDrawing.h"
+#include "media/LyricFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -465,12 +466,15 @@ bool LoadLyricFile(Impl& d, const QString& fileName)
     d.Cached[0] = d.Cached[1] = -1000;
     if (fileName.isEmpty() || !QFileInfo::exists(fileName))
         return false;
-    const QString ext = QFileInfo(fileName).suffix().toLower();
-    if (ext == QLatin1String("qzklok") || ext == QLatin1String("ksc")) {
-        d.Karaoke = ext == QLatin1String("qzklok") ? LoadKLOKFile(d.Klok, fileName) : LoadKscFile(d.Klok, fileName);
-        return d.Karaoke;
-    }
-    return ReadLrcFile(fileName, d.Lrc);
+    TLyricsRead lyrics;
+    if (!ReadLyrics(fileName, lyrics))
+        return false;
+    d.Karaoke = lyrics.Karaoke();
+    if (d.Karaoke)
+        d.Klok = std::move(lyrics.Klok);
+    else
+        d.Lrc = std::move(lyrics.Lrc);
+    return true;
 }
 
 // A lyric file is text or a small karaoke record: stored lyrics larger than
@@ -619,7 +623,7 @@ void StepLyrics(Impl& d, TqzSlideClass& e, const TAlbumInfoRcd& h, std::int32_t 
         e.ShowLyricText(l.Items[static_cast<std::size_t>(l.Cursor - 1)].Text, LyricFont(d, h), margin,
                         h.LyricOutlineColor, h.LyricOutlineWidth, h.LyricOutline != 0);
     else if (count > 0)
-        e.ShowLyricText(l.ar + QStringLiteral("-") + l.ti, LyricFont(d, h), margin, h.LyricOutlineColor,
+        e.ShowLyricText(LrcHeading(l, QStringLiteral("-")), LyricFont(d, h), margin, h.LyricOutlineColor,
                         h.LyricOutlineWidth, h.LyricOutline != 0);
     else
         e.ShowLyricText(QString(), LyricFont(d, h), margin, 255, 1, false);

@@ -168,7 +168,7 @@ bool TAviSoundtrack::MakeAviWithMusic(const QString& fileName)
     QString music = userMusic;
     QString frameLyrics = userLyrics;
     if (Settings.CheckBox6 && musicLength < VideoLengthMs - 2000) {
-        const QString lyricsExt = IsKaraokeLyricFile(userLyrics) ? QStringLiteral(".qzklok") : LowerFileExt(userLyrics);
+        const QString lyricsExt = RepeatedLyricsExt(userLyrics);
         const QString musicCopy = MusicCopies.New(QStringLiteral(".mp3"));
         const QString lyricsCopy = MusicCopies.New(lyricsExt);
         if (!musicCopy.isEmpty() && !lyricsCopy.isEmpty()) {

@@ -202,7 +202,7 @@ void TPanZoomVideo::DrawLRC(Bitmap& frame) const
     if (Lyrics.Count <= 0)
         return;
     const QString text = Lyrics.Cursor == 0
-                             ? Lyrics.ar + QStringLiteral("-") + Lyrics.ti
+                             ? LrcHeading(Lyrics, QStringLiteral("-"))
                              : Lyrics.Items[static_cast<size_t>(std::min(Lyrics.Cursor, Lyrics.Count) - 1)].Text;
     const QSize size = SmoothTextSize(text, Settings.LyricFont);
     TextOutSmooth(frame, (frame.Width() - size.width()) / 2, frame.Height() - size.height() - 10, text,

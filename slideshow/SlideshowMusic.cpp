@@ -2,6 +2,7 @@
 
 #include "platform/Canvas.h"
 #include "media/FFmpegRunner.h"
+#include "media/LyricFiles.h"
 #include "platform/Folders.h"
 #include "imaging/ImageRoutines.h"
 #include "media/Mp3ToWav.h"
@@ -133,14 +134,13 @@ bool TSlideshowLyrics::LoadLyrics(const QString& lyricFile)
     Karaoke = IsKaraokeLyricFile(lyricFile);
     if (lyricFile.isEmpty() || !QFileInfo(lyricFile).isFile())
         return true;
-    const QString ext = LowerFileExt(lyricFile);
-    bool ok = true;
-    if (ext == QLatin1String(".ksc"))
-        ok = LoadKscFile(KlokLyrics, lyricFile);
-    else if (ext == QLatin1String(".qzklok"))
-        ok = LoadKLOKFile(KlokLyrics, lyricFile);
-    else if (ext == QLatin1String(".lrc"))
-        ok = ReadLrcFile(lyricFile, LrcLyrics);
+    TLyricsRead lyrics;
+    const bool ok = ReadLyrics(lyricFile, lyrics);
+    LrcLyrics = std::move(lyrics.Lrc);
+    KlokLyrics = std::move(lyrics.Klok);
+    // Karaoke lyrics are drawn as karaoke rows, never also as lines.
+    if (Karaoke)
+        LrcLyrics = TLRCList{};
     LrcLyrics.Cursor = 0;
     return ok;
 }
@@ -196,7 +196,7 @@ void TSlideshowLyrics::DrawLRC(Bitmap& frame)
             return;
         QString text;
         if (LrcLyrics.Cursor == 0)
-            text = LrcLyrics.ar + QStringLiteral("-") + LrcLyrics.ti;
+            text = LrcHeading(LrcLyrics, QStringLiteral("-"));
         else if (LrcLyrics.Cursor >= 1 && LrcLyrics.Cursor <= entries)
             text = LrcLyrics.Items[static_cast<std::size_t>(LrcLyrics.Cursor - 1)].Text;
         else

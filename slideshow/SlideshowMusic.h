@@ -112,9 +112,9 @@ public:
     bool Karaoke = false;            // the lyric file is ".ksc" or ".qzklok"
     TLyricVideoSettings Settings;
 
-    // Empties the lyrics and reads lyricFile: ".ksc" and ".qzklok" as karaoke,
-    // ".lrc" as LRC; any other name (or a missing file) leaves no lyrics.
-    // False when an existing lyric file cannot be read.
+    // Empties the lyrics and reads lyricFile (ReadLyrics): ".ksc" and
+    // ".qzklok" as karaoke, LRC and SubRip under any name as lines; a missing
+    // file leaves no lyrics. False when an existing lyric file cannot be read.
     bool LoadLyrics(const QString& lyricFile);
     // Empties the lyrics and rewinds.
     void Clear();

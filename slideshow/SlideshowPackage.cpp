@@ -4,6 +4,7 @@
 #include "album/AlbumModel.h"
 #include "platform/Folders.h"
 #include "media/KaraokeLyrics.h"
+#include "media/LyricFiles.h"
 #include "album/Settings.h"
 #include "platform/WriteFailure.h"
 
@@ -258,17 +259,15 @@ QString TAlbumExePackage::LyricFileToStore(const QString& lyricFile)
 {
     if (lyricFile.isEmpty() || !QFileInfo(lyricFile).isFile())
         return QString();
-    const QString ext = QFileInfo(lyricFile).suffix().toLower();
-    if (ext != QStringLiteral("qzklok") && ext != QStringLiteral("ksc"))
+    if (LyricKindOf(lyricFile) == TLyricKind::Lrc)
         return lyricFile;
-    // Karaoke lyrics travel as LRC text. A karaoke file that cannot be read
-    // leaves the music without lyrics rather than storing nonsense.
-    TqzKLOKRcd klok;
-    const bool loaded = ext == QStringLiteral("ksc") ? LoadKscFile(klok, lyricFile) : LoadKLOKFile(klok, lyricFile);
+    // Karaoke lyrics and subtitles travel as LRC text. Lyrics that cannot be
+    // read leave the music without lyrics rather than storing nonsense.
+    TLRCList lines;
     QString tempName;
-    if (!loaded || !GetTempFileFor(lyricFile, tempName))
+    if (!ReadLyricsAsLrc(lyricFile, lines) || !GetTempFileFor(lyricFile, tempName))
         return QString();
-    if (!SaveKLOKAsLrc(klok, tempName)) {
+    if (!WriteLrcFile(lines, tempName)) {
         QFile::remove(tempName);
         ::UnregisterTempFile(tempName);
         return QString();

@@ -177,7 +177,8 @@ public:
     bool CheckExe(const QString& fileName);
 
 private:
-    // The lyric file to store for a music entry: karaoke files become a
-    // temporary LRC file. Empty when the entry has no usable lyrics.
+    // The lyric file to store for a music entry: karaoke lyrics and SubRip
+    // subtitles become a temporary LRC file. Empty when the entry has no
+    // usable lyrics.
     QString LyricFileToStore(const QString& lyricFile);
 };

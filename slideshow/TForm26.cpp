@@ -19,6 +19,7 @@
 #include "media/VideoOutcome.h"
 #include "slideshow/AviSoundtrack.h"
 #include "slideshow/SlideshowVideo.h"
+#include "media/LyricFiles.h"
 #include "media/LyricLookup.h"
 
 #include <QCheckBox>
@@ -344,7 +345,7 @@ bool TForm26::MakeAviVideo(const QString& fileName)
     if (CK17->isChecked() && Ck15->isChecked() && QFileInfo::exists(Edit13->text()))
         video.ExtraPhotos = qzresetpiccnt();
     if (Ck30->isChecked() && QFileInfo::exists(Edit14->text()))
-        ReadLrcFile(Edit14->text(), video.Lyrics);
+        ReadLyricsAsLrc(Edit14->text(), video.Lyrics);
     video.Lyrics.Cursor = 0;
     Label4->setText(QString::fromUtf8("正在生成视频..."));
     video.OnProgress = [this, &video](int done, int total) {

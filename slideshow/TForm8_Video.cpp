@@ -943,7 +943,7 @@ QString TForm8::RepeatedMusic(int bitRate, int sampleRate, bool chineseTexts)
         return music;
     const QString musicCopy = videoCopies.New(QStringLiteral(".mp3"));
     const QString lyricsCopy =
-        videoCopies.New(IsKaraokeLyricFile(lyrics) ? QStringLiteral(".qzklok") : QStringLiteral(".lrc"));
+        videoCopies.New(RepeatedLyricsExt(lyrics));
     Label24->setText(chineseTexts ? QStringLiteral("正在延长音频...") : QStringLiteral("Extending the audio..."));
     if (musicCopy.isEmpty()
         || !LoopAudio(music, lyrics, musicCopy, lyricsCopy, ClampInt(VideoLengthMs), bitRate, sampleRate))

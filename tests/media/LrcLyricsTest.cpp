@@ -1,4 +1,6 @@
+#include "media/LrcFileText.h"
 #include "media/LrcLyrics.h"
+#include "media/LyricLookup.h"
 #include "media/MusicPreparation.h"
 #include "tests/media/LyricTestSupport.h"
 #include "tests/media/VideoMusicTestSupport.h"
@@ -293,7 +295,7 @@ TEST(SrtFile, CuesBecomeEntriesWithAnEmptyEntryAtTheirEnd)
                              {7201000, ""}};
     const QString dir = MakeTestDir("srt");
     ASSERT_TRUE(WriteTestFile(dir + "/movie.srt", QByteArray(SrtSample)));
-    // The same text under an LRC name is taken for SubRip because it holds no LRC entry.
+    // The same text under an LRC name is SubRip by its structure.
     ASSERT_TRUE(WriteTestFile(dir + "/movie.lrc", QByteArray(SrtSample)));
     for (const char* name : {"/movie.srt", "/movie.lrc"}) {
         TLRCList list;
@@ -306,10 +308,11 @@ TEST(SrtFile, CuesBecomeEntriesWithAnEmptyEntryAtTheirEnd)
 }
 
 // A subtitle has no tags and no word times: brackets and what stands in
-// them are its words. Its square brackets are held as full-width ones, which
-// no LRC reader takes for a tag, so an LRC file written from the subtitles
-// reads back with the same text, in the program and in ffmpeg, and with no
-// line a bracketed time would add.
+// them are its words. Its square and angle brackets are held as full-width
+// ones, which no LRC reader takes for a tag or a word time, so an LRC file
+// written from the subtitles reads back with the same text, where lyrics are
+// shown (word times left out), in the lyric editor (word times kept) and in
+// ffmpeg, and with no line a bracketed time would add.
 TEST(SrtFile, BracketsInASubtitleAreText)
 {
     REQUIRE_FFMPEG();
@@ -319,8 +322,9 @@ TEST(SrtFile, BracketsInASubtitleAreText)
         const char* held;
     };
     for (const Case& c : {Case{"la [00:02.50] la", "la ［00:02.50］ la"}, {"[00:01.00]x", "［00:01.00］x"},
-                          {"Hello [there]", "Hello ［there］"}, {"a <00:01.00> b [c] ]d[", "a <00:01.00> b ［c］ ］d［"},
-                          {"<00:0<100:00.000>1.5>", "<00:0<100:00.000>1.5>"}}) {
+                          {"Hello [there]", "Hello ［there］"}, {"la <00:02.50> la", "la ＜00:02.50＞ la"},
+                          {"a <00:01.00> b [c] ]d[", "a ＜00:01.00＞ b ［c］ ］d［"},
+                          {"<00:0<100:00.000>1.5>", "＜00:0＜100:00.000＞1.5＞"}, {"<i>Italic</i>", "＜i＞Italic＜/i＞"}}) {
         SCOPED_TRACE(c.subtitle);
         const QString file = dir + "/cue.srt";
         ASSERT_TRUE(WriteTestFile(file, QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n") + c.subtitle + "\r\n"));
@@ -331,9 +335,11 @@ TEST(SrtFile, BracketsInASubtitleAreText)
         // Written as LRC and read back: the same entries, word times and all.
         const QString lrc = dir + "/cue.lrc";
         ASSERT_TRUE(WriteLrcFile(list, lrc));
-        TLRCList back;
-        ASSERT_TRUE(ReadLrcFile(lrc, back, LrcWordTimes::Keep));
-        EXPECT_EQ(Entries(back), expected);
+        for (LrcWordTimes wordTimes : {LrcWordTimes::Drop, LrcWordTimes::Keep}) {
+            TLRCList back;
+            ASSERT_TRUE(ReadLrcFile(lrc, back, wordTimes));
+            EXPECT_EQ(Entries(back), expected);
+        }
         QString error;
         const auto cues = FfmpegLrcCues(lrc, &error);
         ASSERT_FALSE(cues.empty()) << error.toStdString();
@@ -343,8 +349,83 @@ TEST(SrtFile, BracketsInASubtitleAreText)
         ASSERT_TRUE(UniteLRCS(file, repeated, 60000, 2));
         TLRCList twice;
         ASSERT_TRUE(ReadLrcFile(repeated, twice, LrcWordTimes::Keep));
-        EXPECT_EQ(Entries(twice), (EntryList{{0, " - "}, {1000, QString::fromUtf8(c.held)}, {2000, ""},
-                                             {60000, " - "}, {61000, QString::fromUtf8(c.held)}, {62000, ""}}));
+        // A song without artist and title is led by no stray " - ".
+        EXPECT_EQ(Entries(twice), (EntryList{{0, ""}, {1000, QString::fromUtf8(c.held)}, {2000, ""},
+                                             {60000, ""}, {61000, QString::fromUtf8(c.held)}, {62000, ""}}));
+    }
+}
+
+// SubRip subtitles are known by their structure (a number line, then a time
+// line with "-->"), under any name, whatever their words hold; LRC lyrics
+// stay LRC though a line holds an arrow. Every reader and writer of lyrics
+// decides alike: the reader, the file the lyric tools write into, and the
+// question whether a file is subtitles.
+TEST(SrtFile, SubtitlesAreKnownByTheirStructure)
+{
+    const QString dir = MakeTestDir("srt-structure");
+    const QByteArray subtitles = "\xEF\xBB\xBF\r\n1\r\n00:00:01,000 --> 00:00:02,000\r\nFirst subtitle line\r\n\r\n"
+                                 "2\r\n00:00:02,500 --> 00:00:03,500\r\nHello [there] friend\r\n\r\n"
+                                 "3\r\n00:00:04,000 --> 00:00:05,000\r\nla [00:02.50] la\r\n\r\n"
+                                 "4\r\n00:00:06,000 --> 00:00:07,000\r\n<i>Italic end</i>\r\n";
+    const EntryList fourSubtitles{{1000, "First subtitle line"}, {2000, ""}, {2500, "Hello ［there］ friend"},
+                                  {3500, ""}, {4000, "la ［00:02.50］ la"}, {5000, ""},
+                                  {6000, "＜i＞Italic end＜/i＞"}, {7000, ""}};
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool subRip;
+        EntryList entries;
+    };
+    const Case cases[] = {
+        {"subs.srt", subtitles, true, fourSubtitles},
+        {"subsnamed.lrc", subtitles, true, fourSubtitles},
+        {"subs.txt", subtitles, true, fourSubtitles},
+        {"loose.lrc", "00:00:01,000 --> 00:00:02,000\r\nNo number\r\n", true, {{1000, "No number"}, {2000, ""}}},
+        {"arrow.lrc", "[ti:Arrows]\r\n[00:01.00]a --> b\r\n[00:02.00]1\r\n", false, {{1000, "a --> b"}, {2000, "1"}}},
+        {"number-first.lrc", "1\r\n[00:01.00]x --> y\r\n", false, {{1000, "x --> y"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(WriteTestFile(file, c.bytes));
+        TLRCList list;
+        ASSERT_TRUE(ReadLrcFile(file, list));
+        EXPECT_EQ(Entries(list), c.entries);
+        EXPECT_EQ(IsSubRipFile(file), c.subRip);
+        TLrcFileText text;
+        EXPECT_EQ(text.Load(file), !c.subRip);
+    }
+}
+
+// A text ending in the end-of-file mark reads without it, so lyrics written
+// from it (the cutter's, a join's, subtitles prepared as LRC) are text the
+// program reads again, with the same entries.
+TEST(LrcFile, AFileEndingInTheEndOfFileMarkIsWrittenBackAsLyricsThatReadAgain)
+{
+    const QString dir = MakeTestDir("eof-mark");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        EntryList entries;
+    };
+    const Case cases[] = {
+        {"srt-ending-in-1A.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\x1A", {{1000, "Hello"}, {2000, ""}}},
+        {"lrc-ending-in-1A.lrc", "[00:01.00]Hello\x1A", {{1000, "Hello"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(WriteTestFile(file, c.bytes));
+        EXPECT_EQ(LyricFileProblem(file), QString());
+        TLRCList list;
+        ASSERT_TRUE(ReadLrcFile(file, list));
+        EXPECT_EQ(Entries(list), c.entries);
+        const QString again = dir + QStringLiteral("/again.lrc");
+        ASSERT_TRUE(WriteLrcFile(list, again));
+        EXPECT_EQ(LyricFileProblem(again), QString());
+        TLRCList back;
+        ASSERT_TRUE(ReadLrcFile(again, back));
+        EXPECT_EQ(Entries(back), c.entries);
     }
 }
 

@@ -233,9 +233,9 @@ TEST(LyricLookup, FilesThatAreNoLyricsArePassedOverAndNamedOnce)
     EXPECT_EQ(told[0].File, dir + "/song.qzklok");
     EXPECT_TRUE(told[0].Reason.startsWith(QStringLiteral("it is no karaoke lyrics file"))) << told[0].Reason.toStdString();
     EXPECT_EQ(told[1].File, dir + "/song.lrc");
-    EXPECT_EQ(told[1].Reason, QStringLiteral("it is not text (it holds the control character 1A at byte 6)"));
+    EXPECT_EQ(told[1].Reason, QStringLiteral("it is not text (it is a PNG picture)"));
     EXPECT_EQ(LyricRefusalText(told[1]),
-              "The lyrics file " + dir + "/song.lrc is not used: it is not text (it holds the control character 1A at byte 6).");
+              "The lyrics file " + dir + "/song.lrc is not used: it is not text (it is a PNG picture).");
     // Chosen, it is named every time.
     EXPECT_FALSE(TakeLyricFile(dir + "/song.lrc", TLyricTaking::Chosen));
     EXPECT_FALSE(TakeLyricFile(dir + "/song.lrc", TLyricTaking::Chosen));

@@ -126,11 +126,11 @@ TEST(MusicPreparation, UniteLrcs)
     EXPECT_EQ(list.Items[2].Text, "x");
 
     // Lyrics that cannot be read still give the repeated music its lyrics
-    // file: the four tags empty and a heading per copy. Only a target that
-    // cannot be written fails.
+    // file: the four tags empty and a heading per copy, empty without artist
+    // and title. Only a target that cannot be written fails.
     ASSERT_TRUE(UniteLRCS(dir + "/missing.lrc", dir + "/m.lrc", 1000, 2));
     EXPECT_EQ(ReadTestFile(dir + "/m.lrc").toStdString(),
-              "[ti:]\r\n[ar:]\r\n[al:]\r\n[by:]\r\n[00:00.000] - \r\n[00:01.000] - \r\n");
+              "[ti:]\r\n[ar:]\r\n[al:]\r\n[by:]\r\n[00:00.000]\r\n[00:01.000]\r\n");
     EXPECT_FALSE(UniteLRCS(dir + "/s.lrc", dir + "/no such folder/t.lrc", 1000, 2));
 }
 
@@ -275,16 +275,19 @@ TEST(MusicPreparation, SaveLyricsOffsetRewritesTheUsersLyricsAndKeepsTheOldFile)
     EXPECT_EQ(ReadTestFile(locked), QByteArray("[00:01.000]a\r\n"));
     EXPECT_FALSE(QFileInfo::exists(locked + ".bak"));
 
-    // Lyrics that cannot be read leave the name alone and write nothing.
-    for (const QString& name : {dir + "/s.srt", dir + "/missing.lrc", dir + "/broken.qzklok"}) {
+    // Lyrics that cannot be read leave the name alone and write nothing,
+    // and say why.
+    for (const QString& name : {dir + "/empty.srt", dir + "/missing.lrc", dir + "/broken.qzklok"}) {
         if (name.endsWith(".srt")) {
-            ASSERT_TRUE(WriteTestFile(name, "1\r\n00:00:01,000 --> 00:00:02,000\r\nx\r\n"));
+            ASSERT_TRUE(WriteTestFile(name, "no subtitle\r\n"));
         }
         if (name.endsWith(".qzklok")) {
             ASSERT_TRUE(WriteTestFile(name, "not karaoke"));
         }
         QString unread = name;
-        EXPECT_FALSE(SaveLyricsOffset(unread, 100).Saved) << name.toStdString();
+        const TLyricsOffsetSave refused = SaveLyricsOffset(unread, 100);
+        EXPECT_FALSE(refused.Saved) << name.toStdString();
+        EXPECT_FALSE(refused.Reason.isEmpty()) << name.toStdString();
         EXPECT_EQ(unread, name);
         EXPECT_FALSE(QFileInfo::exists(name + ".bak"));
     }

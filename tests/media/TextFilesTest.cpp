@@ -87,35 +87,55 @@ TEST(TqzStringList, StreamIsReadFromItsBeginning)
     EXPECT_EQ(QStringList(list), QStringList({QStringLiteral("第一行"), QStringLiteral("第二行")}));
 }
 
-// A picture or another binary file under a lyrics name is no text: it is
-// refused with the reason (the control character and where it is), and the
-// lines stay as they were. Tabs, form feeds and NUL or end-of-file marks
-// padding the end are text.
-TEST(TqzStringList, AFileThatIsNotTextIsRefused)
+// A picture, an archive, a document or a sound under a lyrics name is no
+// text, nor is a file whose NUL is followed by more text: it is refused with
+// the reason, and the lines stay as they were. Every other file is text: a
+// stray control character (vertical tab, escape, SOH, a form feed, the
+// end-of-file mark) is left out of its line, and NULs or end-of-file marks
+// may pad the end.
+TEST(TqzStringList, OnlyBinaryFilesAreRefusedAndStrayControlsAreLeftOut)
 {
-    QByteArray png;
-    {
-        QImage picture(4, 4, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        QBuffer buffer(&png);
-        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(picture.save(&buffer, "PNG"));
-    }
+    auto picture = [](const char* format) {
+        QByteArray bytes;
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&bytes);
+        EXPECT_TRUE(buffer.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(image.save(&buffer, format));
+        return bytes;
+    };
     struct Case {
         const char* name;
         QByteArray bytes;
         const char* reason;  // nullptr: text
+        QStringList lines;   // of a text
     };
+    const QString lrc = QStringLiteral("[00:01.00]a line\r\n");
     const Case cases[] = {
-        {"a PNG picture", png, "it is not text (it holds the control character 1A at byte 6)"},
-        {"a JPEG header", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11),
-         "it is not text (it holds the control character 00 at byte 4)"},
+        {"a PNG picture", picture("PNG"), "it is not text (it is a PNG picture)", {}},
+        {"a JPEG picture", picture("JPEG"), "it is not text (it is a JPEG picture)", {}},
+        {"a BMP picture", picture("BMP"), "it is not text (it is a BMP picture)", {}},
+        {"a GIF head", QByteArray("GIF89a[00:01.00]x"), "it is not text (it is a GIF picture)", {}},
+        {"a ZIP head before text", "PK\x03\x04" + lrc.toUtf8(), "it is not text (it is a ZIP archive)", {}},
+        {"a gzip head", QByteArray("\x1F\x8B\x08[00:01.00]x"), "it is not text (it is a gzip archive)", {}},
+        {"a PDF document", QByteArray("%PDF-1.4\n[00:01.00]x"), "it is not text (it is a PDF document)", {}},
+        {"an ID3 tag", QByteArray("ID3\x03\x01[00:01.00]x"), "it is not text (it is an MP3 sound (its ID3 tag))", {}},
+        {"a WebP head", QByteArray("RIFF\x10\x01\x01\x01WEBPVP8L"),
+         "it is not text (it is a RIFF file (a WebP picture, WAV sound or AVI video))", {}},
         {"text, a NUL, and more", QByteArray("[00:01.00]a\r\n\0junk\r\n", 19),
-         "it is not text (it holds the control character 00 at byte 13)"},
-        {"UTF-16 with an escape character", Utf16Le(QStringLiteral("[ti:a\x1B]")),
-         "it is not text (it holds the control character 1B at byte 12)"},
-        {"tabs and a form feed", "[ti:a]\t\r\n\f[00:01.00]x", nullptr},
-        {"an end-of-file mark at the end", "[00:01.00]x\r\n\x1A", nullptr},
+         "it is not text (it holds a NUL character at byte 13, before more text)", {}},
+        {"UTF-16, a NUL, and more", Utf16Le(QStringLiteral("[ti:a") + QChar(0) + QStringLiteral("]")),
+         "it is not text (it holds a NUL character at byte 12, before more text)", {}},
+        {"a vertical tab", QByteArray("[00:01.00]line\x0Bwith a vertical tab\r\n[00:02.00]two\r\n"), nullptr,
+         {"[00:01.00]linewith a vertical tab", "[00:02.00]two"}},
+        {"an escape and SOH", QByteArray("[ti:T]\n[00:01.00]one \x1B[1mtwo\x01\n"), nullptr,
+         {"[ti:T]", "[00:01.00]one [1mtwo"}},
+        {"UTF-16 with an escape character", Utf16Le(QStringLiteral("[ti:a\x1B]")), nullptr, {"[ti:a]"}},
+        {"tabs and a form feed", "[ti:a]\t\r\n\f[00:01.00]x", nullptr, {"[ti:a]\t", "[00:01.00]x"}},
+        {"an end-of-file mark at the end", "[00:01.00]x\r\n\x1A", nullptr, {"[00:01.00]x"}},
+        {"an end-of-file mark ending the line", "[00:01.00]Hello\x1A", nullptr, {"[00:01.00]Hello"}},
+        {"NULs padding the end", QByteArray("[00:01.00]x\0\0\0", 14), nullptr, {"[00:01.00]x"}},
+        {"a text beginning as a bitmap might", "BMW [00:01.00]x", nullptr, {"BMW [00:01.00]x"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +148,8 @@ TEST(TqzStringList, AFileThatIsNotTextIsRefused)
         if (c.reason) {
             EXPECT_EQ(QStringList(list), QStringList({"kept"}));
             EXPECT_EQ(list.ErrorText, "Cannot read the file \"" + path + "\": " + QString::fromLatin1(c.reason));
+        } else {
+            EXPECT_EQ(QStringList(list), c.lines);
         }
     }
 }

@@ -1,0 +1,97 @@
+#include "media/LyricFiles.h"
+
+#include "media/LrcFileText.h"
+#include "media/LyricLookup.h"
+#include "platform/Folders.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// Karaoke lines as LRC entries: each at its begin (never before the music's
+// start) with its text, the document's offset and names kept.
+TLRCList KaraokeAsLrc(const TqzKLOKRcd& rcd)
+{
+    QStringList lines{QStringLiteral("[ar:%1]").arg(rcd.Artist), QStringLiteral("[ti:%1]").arg(rcd.Title),
+                      QStringLiteral("[offset:%1]").arg(rcd.Offset)};
+    const int count = std::clamp(rcd.LineCount, 0, static_cast<int>(rcd.Lines.size()));
+    for (int i = 0; i < count; ++i) {
+        const TqzKLOKLineRcd& line = rcd.Lines[static_cast<std::size_t>(i)];
+        lines.append(QStringLiteral("[%1]%2").arg(LrcTimeToStr(static_cast<std::uint32_t>(std::max(line.BeginTime, 0))),
+                                                   line.Text));
+    }
+    TLRCList list;
+    ParseLrcLines(lines, list);
+    return list;
+}
+
+} // namespace
+
+TLyricKind LyricKindOf(const QString& fileName)
+{
+    const QString ext = LowerFileExt(fileName);
+    if (ext == QLatin1String(".ksc"))
+        return TLyricKind::Ksc;
+    if (ext == QLatin1String(".qzklok"))
+        return TLyricKind::Klok;
+    return IsSubRipFile(fileName) ? TLyricKind::SubRip : TLyricKind::Lrc;
+}
+
+bool ReadLyrics(const QString& fileName, TLyricsRead& lyrics, QString* errorText)
+{
+    lyrics = TLyricsRead{};
+    lyrics.Kind = LyricKindOf(fileName);
+    QString error;
+    bool ok = false;
+    switch (lyrics.Kind) {
+    case TLyricKind::Ksc:
+        ok = LoadKscFile(lyrics.Klok, fileName, &error);
+        break;
+    case TLyricKind::Klok:
+        ok = LoadKLOKFile(lyrics.Klok, fileName, &error);
+        break;
+    case TLyricKind::Lrc:
+    case TLyricKind::SubRip:
+        ok = ReadLrcFile(fileName, lyrics.Lrc);
+        if (!ok) {
+            const QString problem = LyricFileProblem(fileName);
+            error = QStringLiteral("The lyrics file %1 cannot be read: %2")
+                        .arg(fileName, problem.isEmpty() ? QStringLiteral("it holds no subtitle") : problem);
+        }
+        break;
+    }
+    if (!ok) {
+        lyrics.Klok = TqzKLOKRcd{};
+        lyrics.Lrc = TLRCList{};
+        if (errorText)
+            *errorText = error;
+        return false;
+    }
+    if (lyrics.Karaoke())
+        lyrics.Lrc = KaraokeAsLrc(lyrics.Klok);
+    lyrics.Lrc.Cursor = 0;
+    return true;
+}
+
+bool ReadLyricsAsLrc(const QString& fileName, TLRCList& list)
+{
+    TLyricsRead lyrics;
+    if (!ReadLyrics(fileName, lyrics))
+        return false;
+    list = std::move(lyrics.Lrc);
+    return true;
+}
+
+bool ReadLyricsAsKlok(const QString& fileName, TqzKLOKRcd& rcd)
+{
+    const TLyricKind kind = LyricKindOf(fileName);
+    if (kind == TLyricKind::Lrc || kind == TLyricKind::SubRip)
+        return LrcFileToKLOK(rcd, fileName);
+    TLyricsRead lyrics;
+    if (!ReadLyrics(fileName, lyrics))
+        return false;
+    rcd = std::move(lyrics.Klok);
+    return true;
+}
