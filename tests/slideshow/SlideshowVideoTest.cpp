@@ -1372,6 +1372,76 @@ TEST_F(VideoWizardTest, ACorrectedCopyOfReadOnlyLyricsServesOneVideoOnly)
     EXPECT_EQ(ReadTestFile(lyrics), before);
 }
 
+// Subtitles are drawn on the frames as LRC lyrics are, in the AVI and in
+// an MP4 whose music is not repeated: under their own ".srt" name and under
+// an ".lrc" name, a subtitle holding a bracketed time too. A frame before the
+// first subtitle shows nothing of them (an untitled song has no heading).
+TEST_F(VideoWizardTest, SubtitlesAreDrawnOnTheFrames)
+{
+    const QByteArray subtitles = "1\r\n00:00:01,000 --> 00:00:03,000\r\nHELLO [00:02.50] WORLD\r\n\r\n"
+                                 "2\r\n00:00:03,100 --> 00:00:03,300\r\nLAST\r\n";
+    struct Case {
+        const char* lyrics;
+        QAction* TForm8::*format;
+        const char* video;
+    };
+    for (const Case& c : {Case{"tone.srt", &TForm8::AVI1, "srt.avi"}, Case{"tone.srt", &TForm8::MP41, "srt.mp4"},
+                          Case{"subsnamed.lrc", &TForm8::AVI1, "named.avi"},
+                          Case{"subsnamed.lrc", &TForm8::MP41, "named.mp4"}}) {
+        SCOPED_TRACE(c.video);
+        lyrics = dir + QLatin1Char('/') + QLatin1String(c.lyrics);
+        ASSERT_TRUE(WriteTestFile(lyrics, subtitles));
+        TForm8& w = Make();
+        w.CheckBox6->setChecked(false);
+        ScriptedMessages messages;
+        Generate(c.format, QString::fromLatin1(c.video));
+        ASSERT_EQ(shown, QStringList{target}) << ShownTexts(messages).join("; ").toStdString();
+        shown.clear();
+        EXPECT_EQ(ReadTestFile(lyrics), subtitles);
+        const QByteArray frames = DecodeFramesBgr(target, 41, dir);
+        ASSERT_GE(frames.size(), 41 * 160 * 120 * 3);
+        EXPECT_EQ(YellowPixels(frames, 10, 160, 120, 0, 120), 0) << "0.4 s, before the first subtitle";
+        EXPECT_GT(YellowPixels(frames, 40, 160, 120, 80, 120), 30) << "1.6 s, the first subtitle";
+        EXPECT_EQ(YellowPixels(frames, 40, 160, 120, 0, 60), 0);
+    }
+}
+
+// The lyrics sync of subtitles: the subtitles stay as they are (they keep no
+// offset), the video draws a corrected copy of ours, and the wizard says
+// that the correction serves this video only, naming the file.
+TEST_F(VideoWizardTest, TheLyricsSyncOfSubtitlesCorrectsThisVideoOnly)
+{
+    lyrics = dir + QStringLiteral("/tone.srt");
+    const QByteArray subtitles = "1\r\n00:00:00,500 --> 00:00:03,000\r\nHELLO WORLD\r\n";
+    ASSERT_TRUE(WriteTestFile(lyrics, subtitles));
+    RegisterLyricsPreview([](QWidget*, const QString&, const QString&, TLyricsPreviewAnswer& answer) {
+        answer.StartOffsetMs = 0;
+        answer.OffsetMs = 600;
+        return true;
+    });
+    TForm8& w = Make();
+    w.CheckBox6->setChecked(false);
+    QStringList drawnFrom;
+    QObject::connect(w.Pb, &QProgressBar::valueChanged, &w, [&] { drawnFrom << w.VideoLyricsFile(); });
+    ScriptedMessages messages;
+    Generate(&TForm8::MP41, QStringLiteral("synced.mp4"));
+    RegisterLyricsPreview({});
+    ASSERT_EQ(shown, QStringList{target}) << ShownTexts(messages).join("; ").toStdString();
+    const QString told = ShownTexts(messages).join("; ");
+    EXPECT_TRUE(told.contains(lyrics) && told.contains(QStringLiteral("for this video only"))) << told.toStdString();
+    EXPECT_EQ(ReadTestFile(lyrics), subtitles);
+    EXPECT_TRUE(QDir(dir).entryList({QStringLiteral("*.bak")}, QDir::Files).isEmpty());
+    drawnFrom.removeDuplicates();
+    ASSERT_EQ(drawnFrom.size(), 1);
+    EXPECT_NE(drawnFrom[0], lyrics);
+    EXPECT_EQ(w.Edit14->text(), lyrics);
+    // Shown 0.6 s later: nothing at 0.8 s, the subtitle at 1.6 s.
+    const QByteArray frames = DecodeFramesBgr(target, 41, dir);
+    ASSERT_GE(frames.size(), 41 * 160 * 120 * 3);
+    EXPECT_EQ(YellowPixels(frames, 20, 160, 120, 0, 120), 0);
+    EXPECT_GT(YellowPixels(frames, 40, 160, 120, 80, 120), 30);
+}
+
 TEST_F(VideoWizardTest, CancelledChoicesWriteNothing)
 {
     TForm8& w = Make();
