@@ -43,9 +43,8 @@ constexpr TBinaryHead BinaryHeads[] = {
     {"a GIF picture", "GIF89a", 6},
     {"a TIFF picture", "II*\0", 4},
     {"a TIFF picture", "MM\0*", 4},
-    {"a RIFF file (a WebP picture, WAV sound or AVI video)", "RIFF", 4},
     {"a ZIP archive", "PK\x03\x04", 4},
-    {"a gzip archive", "\x1F\x8B", 2},
+    {"a gzip archive", "\x1F\x8B\x08", 3},
     {"a 7z archive", "7z\xBC\xAF\x27\x1C", 6},
     {"a RAR archive", "Rar!\x1A\x07", 6},
     {"a PDF document", "%PDF-", 5},
@@ -60,21 +59,37 @@ constexpr TBinaryHead BinaryHeads[] = {
     {"a FLAC sound", "fLaC", 4},
 };
 
-// A BMP picture: "BM", its size, then reserved bytes that are zero.
+// A BMP picture: "BM", its size, reserved bytes that are zero, where its
+// pixels start, and the size of a header of one of the known kinds.
 bool IsBmp(const QByteArray& bytes)
 {
-    return bytes.size() >= 14 && bytes.startsWith("BM") && bytes.mid(6, 4) == QByteArray(4, '\0');
+    if (bytes.size() < 18 || !bytes.startsWith("BM") || bytes.mid(6, 4) != QByteArray(4, '\0'))
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData()) + 14;
+    const std::uint32_t header = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+    for (std::uint32_t known : {12u, 40u, 52u, 56u, 64u, 108u, 124u})
+        if (header == known)
+            return true;
+    return false;
+}
+
+// A RIFF file of the kinds kept beside music: a WebP picture, a WAV sound or
+// an AVI video ("RIFF", its size, its kind).
+QString RiffKind(const QByteArray& bytes)
+{
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF"))
+        return QString();
+    const QByteArray kind = bytes.mid(8, 4);
+    return kind == "WEBP" ? QStringLiteral("a WebP picture")
+           : kind == "WAVE" ? QStringLiteral("a WAV sound")
+           : kind == "AVI " ? QStringLiteral("an AVI video")
+                            : QString();
 }
 
 } // namespace
 
 QString NotTextReason(const QByteArray& bytes)
 {
-    for (const TBinaryHead& head : BinaryHeads)
-        if (bytes.startsWith(QByteArray::fromRawData(head.Bytes, head.Size)))
-            return QStringLiteral("it is not text (it is %1)").arg(QLatin1String(head.Kind));
-    if (IsBmp(bytes))
-        return QStringLiteral("it is not text (it is a BMP picture)");
     const TextFileEncoding encoding = TqzStringList::EncodingOf(bytes);
     const qsizetype mark = TextFileMarkSize(encoding);
     const qsizetype unit = TextFileUnitSize(encoding);
@@ -94,6 +109,17 @@ QString NotTextReason(const QByteArray& bytes)
     qsizetype end = units;
     while (end > 0 && padding(at(end - 1)))
         --end;
+    // A head is a file's only when something follows it: a short text that
+    // happens to begin alike and is padded is text.
+    const qsizetype textBytes = mark + end * unit;
+    for (const TBinaryHead& head : BinaryHeads)
+        if (textBytes > head.Size && bytes.startsWith(QByteArray::fromRawData(head.Bytes, head.Size)))
+            return QStringLiteral("it is not text (it is %1)").arg(QLatin1String(head.Kind));
+    if (IsBmp(bytes))
+        return QStringLiteral("it is not text (it is a BMP picture)");
+    const QString riff = RiffKind(bytes);
+    if (!riff.isEmpty())
+        return QStringLiteral("it is not text (it is %1)").arg(riff);
     for (qsizetype u = 0; u < end; ++u)
         if (at(u) == 0)
             return QStringLiteral("it is not text (it holds a NUL character at byte %1, before more text)").arg(mark + u * unit);

@@ -120,8 +120,7 @@ TEST(TqzStringList, OnlyBinaryFilesAreRefusedAndStrayControlsAreLeftOut)
         {"a gzip head", QByteArray("\x1F\x8B\x08[00:01.00]x"), "it is not text (it is a gzip archive)", {}},
         {"a PDF document", QByteArray("%PDF-1.4\n[00:01.00]x"), "it is not text (it is a PDF document)", {}},
         {"an ID3 tag", QByteArray("ID3\x03\x01[00:01.00]x"), "it is not text (it is an MP3 sound (its ID3 tag))", {}},
-        {"a WebP head", QByteArray("RIFF\x10\x01\x01\x01WEBPVP8L"),
-         "it is not text (it is a RIFF file (a WebP picture, WAV sound or AVI video))", {}},
+        {"a WebP head", QByteArray("RIFF\x10\x01\x01\x01WEBPVP8L"), "it is not text (it is a WebP picture)", {}},
         {"text, a NUL, and more", QByteArray("[00:01.00]a\r\n\0junk\r\n", 19),
          "it is not text (it holds a NUL character at byte 13, before more text)", {}},
         {"UTF-16, a NUL, and more", Utf16Le(QStringLiteral("[ti:a") + QChar(0) + QStringLiteral("]")),
@@ -136,6 +135,10 @@ TEST(TqzStringList, OnlyBinaryFilesAreRefusedAndStrayControlsAreLeftOut)
         {"an end-of-file mark ending the line", "[00:01.00]Hello\x1A", nullptr, {"[00:01.00]Hello"}},
         {"NULs padding the end", QByteArray("[00:01.00]x\0\0\0", 14), nullptr, {"[00:01.00]x"}},
         {"a text beginning as a bitmap might", "BMW [00:01.00]x", nullptr, {"BMW [00:01.00]x"}},
+        {"a text beginning as a RIFF file might", "RIFF RAFF\r\n", nullptr, {"RIFF RAFF"}},
+        {"a short text beginning as a TIFF might, padded", QByteArray("II*\0\0\0", 6), nullptr, {"II*"}},
+        {"a short text beginning as a bitmap might, padded", QByteArray("BMab\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 18),
+         nullptr, {"BMab"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
