@@ -204,12 +204,9 @@ void TForm43::AddMusicFiles(const QStringList& chosen)
         return;
     const int first = static_cast<int>(Model.Lv2.size());
     for (const QString& file : files) {
+        // The music's own ".lrc" is the lookup's first candidate.
         QString lyrics;
-        const QString own = ChangeFileExt(file, QStringLiteral(".lrc"));
-        if (TakeLyricFile(own, TLyricTaking::Found))
-            lyrics = own;
-        else
-            FindLrcFile(file, QString(), lyrics);
+        FindLrcFile(file, QString(), lyrics);
         Model.Lv2.push_back({ExtractFileName(file), {ExtractFilePath(file), lyrics}});
     }
     Model.Lv2Tag = 0;

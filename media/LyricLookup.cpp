@@ -7,7 +7,6 @@
 #include "media/TextFiles.h"
 #include "platform/Folders.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -67,14 +66,32 @@ QStringList Exts(bool srt, bool lrcOnly)
     return exts;
 }
 
+// One lookup: how its candidates are taken, and those it refused (each is
+// named once, however many of its steps meet it).
+struct TLookupRun {
+    TLyricTaking Taking;
+    QSet<QString> Refused;
+
+    bool Take(const QString& candidate)
+    {
+        const QString key = QFileInfo(candidate).absoluteFilePath();
+        if (Refused.contains(key) || !QFileInfo(candidate).isFile())
+            return false;
+        if (TakeLyricFile(candidate, Taking))
+            return true;
+        Refused.insert(key);
+        return false;
+    }
+};
+
 // The first existing folder + name + ext the program reads.
-bool FindNamed(const QString& folder, const QString& name, const QStringList& exts, QString& lyricFile)
+bool FindNamed(TLookupRun& run, const QString& folder, const QString& name, const QStringList& exts, QString& lyricFile)
 {
     if (!IsPlainName(name))
         return false;
     for (const QString& ext : exts) {
         const QString candidate = folder + name + ext;
-        if (QFileInfo(candidate).isFile() && TakeLyricFile(candidate, TLyricTaking::Found)) {
+        if (run.Take(candidate)) {
             lyricFile = candidate;
             return true;
         }
@@ -82,16 +99,17 @@ bool FindNamed(const QString& folder, const QString& name, const QStringList& ex
     return false;
 }
 
-bool FindIn(const QString& folder, const QString& baseName, const TMusicTags& tags, const TLyricRule& rule,
-            bool srtAllowed, QString& lyricFile)
+bool FindIn(TLookupRun& run, const QString& folder, const QString& baseName, const TMusicTags& tags,
+            const TLyricRule& rule, bool srtAllowed, QString& lyricFile)
 {
-    if (FindNamed(folder, baseName, Exts(srtAllowed && rule.SrtOwnName, rule.LrcOnly), lyricFile) ||
-        FindNamed(folder, tags.Title, Exts(srtAllowed && rule.SrtTitle, rule.LrcOnly), lyricFile))
+    if (FindNamed(run, folder, baseName, Exts(srtAllowed && rule.SrtOwnName, rule.LrcOnly), lyricFile) ||
+        FindNamed(run, folder, tags.Title, Exts(srtAllowed && rule.SrtTitle, rule.LrcOnly), lyricFile))
         return true;
     if (!tags.Title.isEmpty()) {
         const QStringList artistExts = Exts(srtAllowed && rule.SrtArtist, rule.LrcOnly);
         for (const QString& joint : {QStringLiteral(" - "), QStringLiteral("-"), QStringLiteral("_")})
-            if (!tags.Artist.isEmpty() && FindNamed(folder, tags.Artist + joint + tags.Title, artistExts, lyricFile))
+            if (!tags.Artist.isEmpty() &&
+                FindNamed(run, folder, tags.Artist + joint + tags.Title, artistExts, lyricFile))
                 return true;
     }
     if (tags.Title.isEmpty())
@@ -103,13 +121,34 @@ bool FindIn(const QString& folder, const QString& baseName, const TMusicTags& ta
         QStringList files;
         ListFileNames(folder + QString::fromLatin1(pattern), FaAnyFile & ~FaDirectory, files);
         for (const QString& file : files) {
-            if (file.toLower().contains(title) && TakeLyricFile(folder + file, TLyricTaking::Found)) {
+            if (file.toLower().contains(title) && run.Take(folder + file)) {
                 lyricFile = folder + file;
                 return true;
             }
         }
     }
     return false;
+}
+
+QString FindWith(TLookupRun& run, const QString& musicFile, const QString& folder, TLyricLookup caller)
+{
+    const TLyricRule& rule = RuleOf(caller);
+    TMusicTags tags;
+    ReadMp3TitleArtist(musicFile, tags.Title, tags.Artist);
+    const QString baseName = QFileInfo(musicFile).completeBaseName();
+    QString found;
+    if (!folder.isEmpty()) {
+        FindIn(run, IncludeTrailingSlash(folder), baseName, tags, rule, true, found);
+        return found;
+    }
+    if (FindIn(run, ExtractFilePath(musicFile), baseName, tags, rule, true, found) || !rule.LyricFolders ||
+        SettingsFolder.isEmpty())
+        return found;
+    const QString lyrics = SettingsFolder + QString::fromUtf8(rule.LyricFolder);
+    for (const char* sub : {"/qzklok/", "/lrc/", "/"})
+        if (FindIn(run, lyrics + QString::fromLatin1(sub), baseName, tags, rule, false, found))
+            break;
+    return found;
 }
 
 TLyricRefusalReport& RefusalReport()
@@ -156,22 +195,17 @@ bool TakeLyricFile(const QString& fileName, TLyricTaking taking)
     const QString problem = LyricFileProblem(fileName);
     if (problem.isEmpty())
         return true;
-    // A lookup runs again and again for the same music (each time a page or
-    // a video looks): the user hears of a file found once, until it changes.
-    static QSet<QString> told;
-    const QFileInfo info(fileName);
-    const QString seen = info.absoluteFilePath() + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|')
-                         + QString::number(info.lastModified().toMSecsSinceEpoch());
-    const bool tell = taking == TLyricTaking::Chosen || !told.contains(seen);
-    told.insert(seen);
-    if (tell && RefusalReport())
+    // The user hears of it where they chose it, or the music it belongs to,
+    // each time; a list brought back says nothing of it in a tool where the
+    // user never chose it.
+    if (taking != TLyricTaking::Kept && RefusalReport())
         RefusalReport()(TLyricRefusal{fileName, problem});
     return false;
 }
 
 QString KeptLyricFile(const QString& fileName)
 {
-    return QFileInfo(fileName).isFile() && !TakeLyricFile(fileName, TLyricTaking::Found) ? QString() : fileName;
+    return QFileInfo(fileName).isFile() && !TakeLyricFile(fileName, TLyricTaking::Kept) ? QString() : fileName;
 }
 
 void ReadMp3TitleArtist(const QString& musicFile, QString& title, QString& artist)
@@ -182,25 +216,16 @@ void ReadMp3TitleArtist(const QString& musicFile, QString& title, QString& artis
     artist = tagged ? ID3Text(tag.Artist).trimmed() : QString();
 }
 
-QString FindLyricsFile(const QString& musicFile, const QString& folder, TLyricLookup caller)
+QString FindLyricsFile(const QString& musicFile, const QString& folder, TLyricLookup caller, TLyricTaking taking)
 {
-    const TLyricRule& rule = RuleOf(caller);
-    TMusicTags tags;
-    ReadMp3TitleArtist(musicFile, tags.Title, tags.Artist);
-    const QString baseName = QFileInfo(musicFile).completeBaseName();
-    QString found;
-    if (!folder.isEmpty()) {
-        FindIn(IncludeTrailingSlash(folder), baseName, tags, rule, true, found);
-        return found;
-    }
-    if (FindIn(ExtractFilePath(musicFile), baseName, tags, rule, true, found) || !rule.LyricFolders ||
-        SettingsFolder.isEmpty())
-        return found;
-    const QString lyrics = SettingsFolder + QString::fromUtf8(rule.LyricFolder);
-    for (const char* sub : {"/qzklok/", "/lrc/", "/"})
-        if (FindIn(lyrics + QString::fromLatin1(sub), baseName, tags, rule, false, found))
-            break;
-    return found;
+    TLookupRun run{taking, {}};
+    return FindWith(run, musicFile, folder, caller);
+}
+
+QString FindLyricsFileAfter(const QString& first, const QString& musicFile, TLyricLookup caller)
+{
+    TLookupRun run{TLyricTaking::Found, {}};
+    return run.Take(first) ? first : FindWith(run, musicFile, QString(), caller);
 }
 
 void FindLyricFile(const QString& musicFile, const QString& folder, QString& lyricFile, TLyricLookup caller)

@@ -35,19 +35,27 @@ QString LyricRefusalText(const TLyricRefusal& refused);
 using TLyricRefusalReport = std::function<void(const TLyricRefusal& refused)>;
 void RegisterLyricRefusalReport(TLyricRefusalReport report);
 
-// How a lyric file reached the program: found for a music file by a lookup,
-// or chosen by the user (or named by a document or a caller).
-enum class TLyricTaking { Found, Chosen };
+// How a lyric file reached the program, and so whether the user hears of
+// its refusal there.
+enum class TLyricTaking {
+    Found,   // found by a lookup for a music the user has just chosen or added
+    Chosen,  // chosen by the user as lyrics (or named by a document or a caller)
+    Kept,    // brought back from a list kept earlier (the settings, a template),
+             // or looked up for a music the user did not choose just now
+};
 // The one rule for every place that finds or takes lyrics: true when
 // fileName is a lyric file the program reads (LyricFileProblem). A file
-// that exists and is not one is refused: the refusal is reported (a file
-// found is reported once for as long as it stays as it is; a file chosen
-// every time) and false returned. A missing or empty name gives false
-// without a report.
+// that exists and is not one is refused and false returned. The user hears
+// of the refusal, by name and with the reason, in the tool where they chose
+// the file or the music it belongs to, each time they do; a file brought back
+// from a kept list (Kept) is left out without a word, in a tool where the
+// user did not choose it. A missing or empty name gives false without a
+// report.
 bool TakeLyricFile(const QString& fileName, TLyricTaking taking);
-// A music list's lyric file kept from an earlier time (the settings): a file
-// that is there but is no lyric file the program reads is refused as a file
-// found is, and gives ""; any other name, there or not, stands as it is.
+// A music list's lyric file kept from an earlier time (the settings, a
+// template): a file that is there but is no lyric file the program reads is
+// left out without a word and gives ""; any other name, there or not, stands
+// as it is.
 QString KeptLyricFile(const QString& fileName);
 
 // Who looks: each caller's extension orders and match rules.
@@ -72,9 +80,18 @@ enum class TLyricLookup {
 //     ".srt") in SettingsFolder + "Lyrics/qzklok/", "Lyrics/lrc/" and "Lyrics/"
 //     (for the Flash wizard "歌词/qzklok/", "歌词/lrc/" and "歌词/").
 // Names taken from a tag never lead out of the folder searched. A candidate
-// that is no lyric file the program reads is refused (TakeLyricFile) and the
-// search goes on past it. "" when nothing is found.
-QString FindLyricsFile(const QString& musicFile, const QString& folder, TLyricLookup caller);
+// that is no lyric file the program reads is refused (TakeLyricFile, taken as
+// taking says) and the search goes on past it; each refused file is named
+// once a lookup, however many of its steps meet it. "" when nothing is found.
+QString FindLyricsFile(const QString& musicFile, const QString& folder, TLyricLookup caller,
+                       TLyricTaking taking = TLyricTaking::Found);
+
+// The lyrics of a music the user has just chosen, for a place that takes one
+// file before any other (the music's own name under the kind it prefers):
+// first when it is a lyric file the program reads, else what FindLyricsFile
+// finds beside the music and in the user's lyric folders, passing over first
+// without naming it again.
+QString FindLyricsFileAfter(const QString& first, const QString& musicFile, TLyricLookup caller);
 
 // FindLyricsFile for the slideshow: lyricFile is left as passed when nothing
 // is found.

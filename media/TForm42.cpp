@@ -101,9 +101,8 @@ void TForm42::AddFiles(const QStringList& files)
                         MsgIcon::Error);
             return;
         }
-        QString lyrics = ChangeFileExt(file, QStringLiteral(".qzklok"));
-        if (!TakeLyricFile(lyrics, TLyricTaking::Found))
-            lyrics = FindLyricsFile(file, QString(), TLyricLookup::MergeTool);
+        // The music's own karaoke file is the lookup's first candidate.
+        const QString lyrics = FindLyricsFile(file, QString(), TLyricLookup::MergeTool);
         ListView1->AddRow({file, lyrics});
     }
 }

@@ -258,16 +258,16 @@ bool TForm64::ProgramsToFill(QWidget* field) const
     // is the program's; anything else the user typed.
     const QString text = FieldText(field);
     const auto filled = Filled.find(field);
-    return text.isEmpty() || (filled != Filled.end() && LyricLinesOf(filled->second).join(QLatin1Char('\n')) == text);
+    return text.isEmpty() || (filled != Filled.end() && LyricLinesOf(filled->second.Text).join(QLatin1Char('\n')) == text);
 }
 
-void TForm64::Fill(QWidget* field, const QString& text)
+void TForm64::Fill(QWidget* field, const QString& text, bool forMusic)
 {
     if (field == Memo1)
         Memo1->setPlainText(text);
     else
         static_cast<QLineEdit*>(field)->setText(text);
-    Filled[field] = text;
+    Filled[field] = TFilledText{text, forMusic};
 }
 
 void TForm64::ReadLyricsFrom(const QString& fileName, bool replaceLyrics)
@@ -280,21 +280,21 @@ void TForm64::ReadLyricsFrom(const QString& fileName, bool replaceLyrics)
     // before (another song's) gives way to this file's.
     for (const auto& [edit, value] : {std::pair{Edit2, &list.ar}, {Edit3, &list.ti}, {Edit4, &list.al}})
         if (ProgramsToFill(edit))
-            Fill(edit, *value);
+            Fill(edit, *value, !replaceLyrics);
     if (!replaceLyrics && !ProgramsToFill(Memo1))
         return;
     QStringList lines;
     for (int i = 0; i < std::min<int>(list.Count, list.Items.size()); ++i)
         lines.append(list.Items[static_cast<size_t>(i)].Text.trimmed());
-    Fill(Memo1, lines.join(QLatin1Char('\n')));
+    Fill(Memo1, lines.join(QLatin1Char('\n')), !replaceLyrics);
 }
 
 void TForm64::ForgetFilledLyrics()
 {
     for (QWidget* field : {static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4),
                            static_cast<QWidget*>(Memo1)})
-        if (ProgramsToFill(field))
-            Fill(field, QString());
+        if (ProgramsToFill(field) && Filled[field].ForMusic)
+            Fill(field, QString(), true);
     if (FieldText(Memo1).isEmpty())
         LyricsReadFrom.clear();
 }

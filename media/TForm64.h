@@ -94,10 +94,13 @@ public:
     // into the fields the user left empty or that hold what the program put
     // there from lyrics read before, the texts into the lyrics box (when
     // replaceLyrics is false, only into a box that is empty or holds such
-    // lyrics). What the user typed stays.
+    // lyrics). What the user typed stays. replaceLyrics is the user's own
+    // choice of the file ("Read lyrics from the LRC file"); without it the
+    // file was found for the music chosen.
     void ReadLyricsFrom(const QString& fileName, bool replaceLyrics);
-    // Empties what the program put into step 1 from lyrics read before and
-    // the user has not changed: chosen music without lyrics of its own.
+    // Empties what the lookup for an earlier music put into step 1 and the
+    // user has not changed: chosen music without lyrics of its own. What the
+    // user loaded from a lyrics file of their choice stays.
     void ForgetFilledLyrics();
     // Builds the lines from the memo and draws them all unsung.
     bool UpdateKLOKBmp();
@@ -147,9 +150,14 @@ private:
     void StepShown();
     bool OpenForTiming();
     // Step 1's fields (Edit2-Edit4, Memo1) and what the program last put in
-    // each from a lyrics file.
-    std::map<QWidget*, QString> Filled;
+    // each from a lyrics file, and whether that file was found for the music
+    // (not chosen by the user).
+    struct TFilledText {
+        QString Text;
+        bool ForMusic = false;
+    };
+    std::map<QWidget*, TFilledText> Filled;
     QString FieldText(QWidget* field) const;
     bool ProgramsToFill(QWidget* field) const;
-    void Fill(QWidget* field, const QString& text);
+    void Fill(QWidget* field, const QString& text, bool forMusic);
 };

@@ -276,10 +276,17 @@ void TBookWizardSettings::WriteRegistry() const
     for (size_t i = 0; i < Music.size(); ++i) {
         const QString path = Music[i].Path();
         WriteRegString(section, QStringLiteral("Music%1").arg(i), path);
-        const QString lrc = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName() +
-                            QStringLiteral(".lrc");
-        WriteRegString(section, QStringLiteral("MusicLrc%1").arg(i), QFileInfo(lrc).isFile() ? lrc : QString());
+        // A file that is no lyrics never enters the list the other wizards
+        // bring back; the user heard of it when adding the music.
+        WriteRegString(section, QStringLiteral("MusicLrc%1").arg(i), BookMusicLyrics(path, TLyricTaking::Kept));
     }
+}
+
+QString BookMusicLyrics(const QString& musicPath, TLyricTaking taking)
+{
+    const QFileInfo music(musicPath);
+    const QString lrc = music.path() + QLatin1Char('/') + music.completeBaseName() + QStringLiteral(".lrc");
+    return TakeLyricFile(lrc, taking) ? lrc : QString();
 }
 
 void TBookWizardSettings::DropMissingPictures()

@@ -20,6 +20,7 @@
 #include "platform/DelphiMath.h"
 #include "platform/ShortStr.h"
 #include "album/PlayerPackage.h"
+#include "media/LyricLookup.h"
 
 #include <QImage>
 #include <QString>
@@ -152,13 +153,18 @@ struct TBookFont {
 };
 
 // One music row: the file name, its folder (with the trailing separator) and
-// the lyrics file restored from the settings.
+// its lyrics file (restored from the settings, or found as the music was added).
 struct TBookMusic {
     QString FileName;
     QString Folder;
     QString Lyrics;
     QString Path() const { return Folder + FileName; }
 };
+
+// The lyrics the settings keep for a book's music, for the wizards that show
+// them: the music's own ".lrc" when it is a lyric file the program reads
+// (TakeLyricFile, taken as taking says), else "".
+QString BookMusicLyrics(const QString& musicPath, TLyricTaking taking);
 
 // Everything the wizard edits, under the names of its controls.
 struct TBookWizardSettings {

@@ -464,7 +464,10 @@ void TForm17::AddMusicFiles(const QStringList& files)
 {
     for (const QString& file : KeepSoundFiles(this, files)) {
         const QFileInfo info(file);
-        new QTreeWidgetItem(Lv2, {info.fileName(), IncludeTrailingSlash(info.absolutePath())});
+        // A lyrics file beside the music that is no lyrics is named here,
+        // where the user adds the music.
+        new QTreeWidgetItem(Lv2, {info.fileName(), IncludeTrailingSlash(info.absolutePath()),
+                                  BookMusicLyrics(file, TLyricTaking::Found)});
     }
 }
 

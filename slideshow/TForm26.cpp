@@ -38,6 +38,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <limits>
@@ -59,6 +60,12 @@ QSpinBox* Spin(QWidget* parent, const char* name, int low, int high, int value)
 {
     return MakeSpin(parent, QString::fromLatin1(name), low, high, value);
 }
+
+// What the status line says while the video is made, step by step.
+const char* const MakingVideoText = "正在生成视频...";
+const char* const ConvertingMp3Text = "正在转换MP3为Wav...";
+const char* const ProcessingWavText = "正在处理Wav...";
+const char* const MergingText = "正在合成视频与音频....";
 
 } // namespace
 
@@ -134,6 +141,16 @@ TForm26::TForm26(QWidget* owner) : QDialog(owner)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(Label4);
+    // The status line is as high as the highest of its texts from the start
+    // (a text in another script may take a taller font), so the window keeps
+    // its size when the work begins.
+    int statusHeight = 0;
+    for (const char* text : {MakingVideoText, ConvertingMp3Text, ProcessingWavText, MergingText}) {
+        Label4->setText(QString::fromUtf8(text));
+        statusHeight = std::max(statusHeight, Label4->sizeHint().height());
+    }
+    Label4->clear();
+    Label4->setMinimumHeight(statusHeight);
     layout->addWidget(PB);
     layout->addLayout(MakeRow({BitBtn1, BitBtn2}));
 
@@ -214,6 +231,13 @@ void TForm26::BitBtn10Click()
     if (TakeLyricFile(lyrics, TLyricTaking::Found)) {
         Edit14->setText(lyrics);
         Ck30->setChecked(true);
+        MusicLyrics = lyrics;
+    } else if (Edit14->text() == MusicLyrics) {
+        // The lyrics an earlier music brought are not this one's; lyrics the
+        // user chose or typed stay.
+        Edit14->clear();
+        Ck30->setChecked(false);
+        MusicLyrics.clear();
     }
     Ck15->setChecked(true);
 }
@@ -221,8 +245,10 @@ void TForm26::BitBtn10Click()
 void TForm26::BitBtn11Click()
 {
     const QString file = ChooseOpenFile(QString::fromUtf8("LRC歌词文件|*.lrc"));
-    if (TakeLyricFile(file, TLyricTaking::Chosen))
+    if (TakeLyricFile(file, TLyricTaking::Chosen)) {
         Edit14->setText(file);
+        MusicLyrics.clear();
+    }
 }
 
 void TForm26::Label41Click()
@@ -233,6 +259,7 @@ void TForm26::Label41Click()
         return;
     Edit13->setText(tool.Hint);
     Edit14->setText(ChangeFileExt(tool.Hint, QStringLiteral(".lrc")));
+    MusicLyrics = Edit14->text();
     Ck15->setChecked(true);
     bool lyrics = false;
     for (int i = 0; i < tool.ListView1->topLevelItemCount(); ++i) {
@@ -347,7 +374,7 @@ bool TForm26::MakeAviVideo(const QString& fileName)
     if (Ck30->isChecked() && QFileInfo::exists(Edit14->text()))
         ReadLyricsAsLrc(Edit14->text(), video.Lyrics);
     video.Lyrics.Cursor = 0;
-    Label4->setText(QString::fromUtf8("正在生成视频..."));
+    Label4->setText(QString::fromUtf8(MakingVideoText));
     video.OnProgress = [this, &video](int done, int total) {
         PB->setMaximum(std::max(1, total));
         PB->setValue(std::min(done, total));
@@ -485,7 +512,7 @@ bool TForm26::GetWavefile(const QString& mp3File, QString& wavFile)
     wavFile = TempFolderFile(QStringLiteral("~temp.wav"));
     DecodedWav = wavFile;
     PB->setMaximum(100);
-    Label4->setText(QString::fromUtf8("正在转换MP3为Wav..."));
+    Label4->setText(QString::fromUtf8(ConvertingMp3Text));
     QString errorText;
     std::atomic<bool> stop{false};
     return ConvertMp3ToWav(
@@ -519,7 +546,7 @@ bool TForm26::MP3ToWav1Done(bool success)
 bool TForm26::CovWavefile(const QString& source, const QString& dest)
 {
     CovertedWav = dest;
-    Label4->setText(QString::fromUtf8("正在处理Wav..."));
+    Label4->setText(QString::fromUtf8(ProcessingWavText));
     PB->setMaximum(100);
     QString errorText;
     std::atomic<bool> stop{false};
@@ -581,7 +608,7 @@ bool TForm26::MakeAvifileWithWav(const QString& video, const QString& wav, const
     if (Abandoned())
         return Abandon();
     PB->setMaximum(100);
-    Label4->setText(QString::fromUtf8("正在合成视频与音频...."));
+    Label4->setText(QString::fromUtf8(MergingText));
     if (!QFileInfo::exists(video)) {
         ShowMessage(this, QString::fromUtf8("合成视频与音频失败！原因：未找到视频文件！"), MsgIcon::Error);
         Enb(true);

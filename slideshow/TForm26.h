@@ -118,4 +118,7 @@ private:
     QString CovertedWav;
     // A silent video a message named as the place the video stays.
     QString KeptVideo;
+    // The lyrics the last music chosen brought into Edit14: they give way to
+    // the next music's, or to none; lyrics the user chose stay.
+    QString MusicLyrics;
 };

@@ -37,13 +37,7 @@ QTreeWidgetItem* TForm8::SelectedMusic() const
 void TForm8::AddMusicFiles(const QStringList& files)
 {
     for (const QString& file : KeepSoundFiles(this, files)) {
-        QString lyrics = ChangeFileExt(file, QStringLiteral(".lrc"));
-        if (!TakeLyricFile(lyrics, TLyricTaking::Found)) {
-            lyrics.clear();
-            FindLyricFile(file, QString(), lyrics);
-            if (!QFileInfo(lyrics).isFile())
-                lyrics.clear();
-        }
+        const QString lyrics = FindLyricsFileAfter(ChangeFileExt(file, QStringLiteral(".lrc")), file, TLyricLookup::Slideshow);
         new QTreeWidgetItem(Lv2, {ExtractFileName(file), ExtractFilePath(file), lyrics});
     }
 }

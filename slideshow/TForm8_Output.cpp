@@ -274,16 +274,10 @@ void TForm8::SetVideoMusic(const QString& musicFile)
     Edit13->setText(musicFile);
     if (QFileInfo(musicFile).suffix().compare(QStringLiteral("mp3"), Qt::CaseInsensitive) == 0)
         CK16->setChecked(true);
-    const QString karaoke = ChangeFileExt(musicFile, QStringLiteral(".qzklok"));
-    if (TakeLyricFile(karaoke, TLyricTaking::Found)) {
-        Edit14->setText(karaoke);
-        Ck30->setChecked(true);
-    } else {
-        QString lyrics;
-        FindLyricFile(musicFile, QString(), lyrics);
-        Edit14->setText(lyrics);
-        Ck30->setChecked(!lyrics.isEmpty() && QFileInfo(lyrics).isFile());
-    }
+    // The music's own karaoke file comes first: the lookup's first candidate.
+    const QString lyrics = FindLyricsFile(musicFile, QString(), TLyricLookup::Slideshow);
+    Edit14->setText(lyrics);
+    Ck30->setChecked(!lyrics.isEmpty());
     Ck15->setChecked(true);
     RefVideoInfo();
 }

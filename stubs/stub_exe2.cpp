@@ -5,7 +5,7 @@
 //   u32 book record offset R, u32 album offset A, u32 extras offset E, u32 file length.
 // Run, it opens its own file (or the package named as its only argument),
 // walks the whole layout and prints the book: caption, author, photos, music
-// and the record's flags.
+// (each piece's extension and size, in order) and the record's flags.
 #include "stubs/StubChecks.h"
 
 namespace {
@@ -73,12 +73,14 @@ int Inspect(Package& p)
             "the music table does not fit before the book record");
     const std::vector<unsigned char> table = p.Read(pos, std::uint64_t(musicCount) * MusicEntrySize, "the music table");
     pos += table.size();
+    std::string music;
     for (std::int32_t i = 0; i < musicCount; ++i) {
         const unsigned char* m = table.data() + std::size_t(i) * MusicEntrySize;
         Require(m[12] == 0 && U32(m + 16) == 0, "music " + std::to_string(i + 1) + " claims lyrics");
         const std::uint64_t size = U32(m + 8);
         Require(size <= r - pos, "music " + std::to_string(i + 1) + " runs past the book record");
         pos += size;
+        music += "Music " + std::to_string(i + 1) + ": " + ShortString(m, 5) + ", " + std::to_string(size) + " bytes\n";
     }
     Require(pos == r, "the music does not end at the book record");
 
@@ -127,7 +129,7 @@ int Inspect(Package& p)
                                                   U32(&h[TextFontColorAt]), &h[TextFontStyleAt]).c_str());
     std::printf("Caption font: %s\n", FontLine(&rec[28], 50, I32(&rec[80]), U32(&rec[84]), &rec[88]).c_str());
     std::printf("Author font: %s\n", FontLine(&rec[93], 50, I32(&rec[144]), U32(&rec[148]), &rec[152]).c_str());
-    std::printf("Music: %d\n", musicCount);
+    std::printf("Music: %d\n%s", musicCount, music.c_str());
     std::printf("Desk background: %s\n", h[UseBackgroundAt] ? "yes" : "no");
     std::printf("Flags: full screen %d, contents page %d, maximise %d, view original %d, flip sound %d, auto flip %d "
                 "every %d s\n",

@@ -198,9 +198,10 @@ void TForm21::TakeListMusicForVideo()
         const QString music = row.MusicFile();
         if (!QFileInfo(music).isFile())
             continue;
-        const QString lyrics = TakeLyricFile(row.Lyrics, TLyricTaking::Chosen)
+        // The user chose none of it here: what is no lyrics is left out quietly.
+        const QString lyrics = TakeLyricFile(row.Lyrics, TLyricTaking::Kept)
                                    ? row.Lyrics
-                                   : FindLyricsFile(music, QString(), TLyricLookup::Wizard);
+                                   : FindLyricsFile(music, QString(), TLyricLookup::Wizard, TLyricTaking::Kept);
         s.SetText(&TWizardSettings::Edit13, music);
         s.SetText(&TWizardSettings::Edit14, lyrics);
         s.SetChecked(&TWizardSettings::Ck30, QFileInfo(lyrics).isFile());

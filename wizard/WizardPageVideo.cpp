@@ -531,15 +531,9 @@ void TWizardPageVideo::BitBtn65Click()
     if (music.isEmpty())
         return;
     Edit13->setText(music);
-    const QFileInfo info(music);
-    const QString own = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".qzklok");
-    if (TakeLyricFile(own, TLyricTaking::Found)) {
-        Edit14->setText(own);
-        Ck30->setChecked(true);
-    } else {
-        Edit14->setText(FindLyricsFile(music, QString(), TLyricLookup::Wizard));
-        Ck30->setChecked(QFileInfo(Edit14->text()).isFile());
-    }
+    // The music's own karaoke file comes first: the lookup's first candidate.
+    Edit14->setText(FindLyricsFile(music, QString(), TLyricLookup::Wizard));
+    Ck30->setChecked(QFileInfo(Edit14->text()).isFile());
     CheckBox20->setChecked(true);
     RefVideoInfo(true);
     WriteRegString(QStringLiteral("History"), QStringLiteral("SetMusicfile"), music);

@@ -1,8 +1,10 @@
 // Every place that finds a music's lyrics or takes a lyric file the user
 // chooses keeps one rule (TakeLyricFile): a file that is no lyrics the program
 // reads - a picture under the music's own ".lrc" name, a ".qzklok" holding
-// text - is refused there, the user is told which file and why, and it is
-// neither taken as the music's lyrics nor written into.
+// text - is refused there and neither taken as the music's lyrics nor written
+// into. Where the user chose the file, or the music it belongs to, they are
+// told which file and why, each time; where a kept list brings it back, in a
+// tool where the user did not choose it, nothing is said.
 #include "album/AlbumModel.h"
 #include "album/Settings.h"
 #include "enhanced/EnhancedDocument.h"
@@ -24,6 +26,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "slideshow/BookPackage.h"
+#include "slideshow/TForm17.h"
 #include "slideshow/TForm26.h"
 #include "slideshow/TForm8.h"
 #include "tests/TestSupport.h"
@@ -68,11 +71,21 @@ struct PlaceRun {
         EXPECT_TRUE(WriteTestFile(TextKaraoke, "[00:01.00]words, not karaoke"));
         EXPECT_TRUE(WriteTestFile(dir + QStringLiteral("/sound.wav"), MakeTestWavBytes(500)));
     }
+    // A new working copy of the sound, as the sound synthesis tool makes one
+    // for each sound added (and removes it when it closes).
+    QString WorkingCopy()
+    {
+        const QString copy = Dir + QStringLiteral("/work%1.wav").arg(++copies);
+        EXPECT_TRUE(WriteTestFile(copy, MakeTestWavBytes(500)));
+        return copy;
+    }
+    int copies = 0;
 };
 
 // One place: the sources it stands for, what the user does there with such a
 // file (found beside the music, or chosen), and what the place then holds as
-// the lyrics; the files the user must hear of.
+// the lyrics; the files the user must hear of, each once, every time (none
+// where a kept list brings them back).
 struct LyricPlace {
     const char* Name;
     std::vector<const char*> Sources;
@@ -138,19 +151,18 @@ const std::vector<LyricPlace>& LyricPlaces()
              QString error;
              TWaveMixPlacement placement;
              placement.StartText = QStringLiteral("0");
-             EXPECT_TRUE(form.Session.AddSound(run.Music, run.Dir + QStringLiteral("/sound.wav"), {}, placement, error))
+             EXPECT_TRUE(form.Session.AddSound(run.Music, run.WorkingCopy(), {}, placement, error))
                  << error.toStdString();
              return form.Session.LyricFiles.value(0);
          },
-         {TextKaraokeOf}},
+         {TextKaraokeOf, PictureOf}},
         {"sound synthesis tool: lyrics set", {"media/TqzWaveMix.cpp"},
          [](PlaceRun& run) {
              TqzWaveMix form;
              QString error;
              TWaveMixPlacement placement;
              placement.StartText = QStringLiteral("0");
-             EXPECT_TRUE(form.Session.AddSound(run.Dir + QStringLiteral("/sound.wav"), run.Dir + QStringLiteral("/sound.wav"),
-                                               {}, placement, error));
+             EXPECT_TRUE(form.Session.AddSound(run.Dir + QStringLiteral("/sound.wav"), run.WorkingCopy(), {}, placement, error));
              form.ListView1->addTopLevelItem(new QTreeWidgetItem(form.Session.Row(0)));
              form.ListView1->topLevelItem(0)->setSelected(true);
              ChooseInTheDialog(run.Picture);
@@ -254,6 +266,14 @@ const std::vector<LyricPlace>& LyricPlaces()
              return form.VideoPage->Edit14->text();
          },
          {PictureOf}},
+        {"book wizard: music added", {"slideshow/TForm17.cpp", "slideshow/BookPackage.cpp"},
+         [](PlaceRun& run) {
+             TForm17 form;
+             TypeInNextFileDialog(run.Dir, {QFileInfo(run.Music).fileName()});
+             form.Button6Click();
+             return form.Lv2->topLevelItemCount() ? form.Lv2->topLevelItem(0)->text(2) : QStringLiteral("no row");
+         },
+         {PictureOf}},
         {"slideshow wizard: the music list kept from the last time", {"slideshow/TForm8.cpp"},
          [](PlaceRun& run) {
              return KeptInTheSettings(run, [] {
@@ -261,7 +281,7 @@ const std::vector<LyricPlace>& LyricPlaces()
                  return form.Lv2->topLevelItemCount() ? form.Lv2->topLevelItem(0)->text(2) : QString();
              });
          },
-         {PictureOf}},
+         {}},
         {"book wizard: the music list kept from the last time", {"slideshow/BookPackage.cpp"},
          [](PlaceRun& run) {
              return KeptInTheSettings(run, [] {
@@ -270,7 +290,7 @@ const std::vector<LyricPlace>& LyricPlaces()
                  return settings.Music.empty() ? QString() : settings.Music.front().Lyrics;
              });
          },
-         {PictureOf}},
+         {}},
         {"enhanced wizard: a template's music list", {"wizard/TForm21_TempletLoad.cpp"},
          [](PlaceRun& run) {
              const QString templet = run.Dir + QStringLiteral("/music.albumtemplet");
@@ -287,7 +307,7 @@ const std::vector<LyricPlace>& LyricPlaces()
              form.LoadSet(templet);
              return document.Lv2.empty() ? QString() : document.Lv2.front().Lyrics;
          },
-         {PictureOf}},
+         {}},
         {"enhanced wizard: the list's music taken for the video", {"wizard/TForm21_TempletLoad.cpp"},
          [](PlaceRun& run) {
              TEnhancedDocument document;
@@ -298,7 +318,7 @@ const std::vector<LyricPlace>& LyricPlaces()
              form.TakeListMusicForVideo();
              return settings.Edit14;
          },
-         {PictureOf, TextKaraokeOf}},
+         {}},
         {"Flash wizard music page: music added", {"flashwizard/TForm43_Pages.cpp", "flashwizard/TForm43.cpp"},
          [](PlaceRun& run) {
              TForm43 form(nullptr, {QStringLiteral("a")});
@@ -321,7 +341,7 @@ const std::vector<LyricPlace>& LyricPlaces()
          {PictureOf}},
         {"MP3 join: music added", {"media/TForm16.cpp"}, MusicAdded<TForm16>, {PictureOf}},
         {"MP3 join: lyrics set", {"media/TForm16.cpp"}, LyricsSet<TForm16>, {PictureOf}},
-        {"music merge: music added", {"media/TForm42.cpp"}, MusicAdded<TForm42>, {TextKaraokeOf}},
+        {"music merge: music added", {"media/TForm42.cpp"}, MusicAdded<TForm42>, {TextKaraokeOf, PictureOf}},
         {"music merge: lyrics set", {"media/TForm42.cpp"}, LyricsSet<TForm42>, {PictureOf}},
         {"lyrics file dialog", {"media/TForm38.cpp"},
          [](PlaceRun& run) {
@@ -401,8 +421,10 @@ const std::vector<LyricPlace>& LyricPlaces()
 
 } // namespace
 
-// Each place, used as the user uses it, refuses the file by name with the
-// reason, takes nothing, and leaves the file as it was.
+// Each place, used as the user uses it, twice over, takes nothing and leaves
+// the file as it was; each time, it names the file once with the reason
+// where the user chose it or its music, and says nothing where a kept list
+// brings it back.
 TEST(LyricPlaces, EveryPlaceRefusesAFileThatIsNoLyrics)
 {
     for (const LyricPlace& place : LyricPlaces()) {
@@ -413,17 +435,30 @@ TEST(LyricPlaces, EveryPlaceRefusesAFileThatIsNoLyrics)
         PlaceRun run(MakeTestDir(QStringLiteral("lyricplace")));
         const std::map<QString, QByteArray> before{{run.Picture, ReadTestFile(run.Picture)},
                                                    {run.TextKaraoke, ReadTestFile(run.TextKaraoke)}};
-        const QString taken = place.Take(run);
-        for (const QString& refused : {run.Picture, run.TextKaraoke, run.PictureNot})
-            EXPECT_NE(QFileInfo(taken).absoluteFilePath().toStdString(), QFileInfo(refused).absoluteFilePath().toStdString())
-                << "taken as the lyrics";
-        const QString shown = ShownTexts(messages).join(QStringLiteral(" | "));
-        for (auto named : place.Named) {
-            const QString file = named(run);
-            EXPECT_TRUE(shown.contains(file)) << file.toStdString() << " not named in: " << shown.toStdString();
+        for (const char* time : {"the first time", "again"}) {
+            SCOPED_TRACE(time);
+            const qsizetype from = messages.Shown.size();
+            const QString taken = place.Take(run);
+            for (const QString& refused : {run.Picture, run.TextKaraoke, run.PictureNot})
+                EXPECT_NE(QFileInfo(taken).absoluteFilePath().toStdString(),
+                          QFileInfo(refused).absoluteFilePath().toStdString())
+                    << "taken as the lyrics";
+            const QString shown = ShownTexts(messages).mid(from).join(QStringLiteral(" | "));
+            for (auto named : place.Named) {
+                const QString file = named(run);
+                // The file's whole name, not the start of a longer one.
+                const QRegularExpression name(QRegularExpression::escape(file) + QStringLiteral("(?![\\w.])"));
+                EXPECT_EQ(shown.count(name), 1)
+                    << file.toStdString() << " not named once in: " << shown.toStdString();
+            }
+            if (place.Named.empty()) {
+                EXPECT_EQ(shown.toStdString(), "") << "named in a tool where the user did not choose it";
+            } else {
+                EXPECT_TRUE(shown.contains(QStringLiteral("not text")) ||
+                            shown.contains(QStringLiteral("no karaoke lyrics file")))
+                    << shown.toStdString();
+            }
         }
-        EXPECT_TRUE(shown.contains(QStringLiteral("not text")) || shown.contains(QStringLiteral("no karaoke lyrics file")))
-            << shown.toStdString();
         for (const auto& [file, bytes] : before)
             EXPECT_EQ(ReadTestFile(file), bytes) << file.toStdString();
         EXPECT_TRUE(QDir(run.Dir).entryList({QStringLiteral("*.bak")}, QDir::Files).isEmpty());
@@ -440,9 +475,12 @@ TEST(LyricPlaces, EveryPlaceThatFindsOrTakesLyricsIsInTheList)
         for (const char* source : place.Sources)
             listed.insert(QString::fromLatin1(source));
     static const QRegularExpression finds(
-        QStringLiteral("\\b(FindLyricsFile|FindLyricFile|FindLrcFile|LocateLyricsFile)\\s*\\(|\\*\\.(lrc|qzklok|ksc|srt)\\b"
+        QStringLiteral("\\b(FindLyricsFile|FindLyricsFileAfter|FindLyricFile|FindLrcFile|LocateLyricsFile)\\s*\\("
+                       "|\\bTLyricTaking::|\\*\\.(lrc|qzklok|ksc|srt)\\b"
                        "|ChangeFileExt\\([^;]*\\.(lrc|qzklok)\"\\)"));
-    static const QRegularExpression rule(QStringLiteral("\\b(TakeLyricFile|FindLyricsFile|FindLyricFile|LyricFileProblem|KeptLyricFile)\\s*\\("));
+    static const QRegularExpression rule(QStringLiteral(
+        "\\b(TakeLyricFile|FindLyricsFile|FindLyricsFileAfter|FindLyricFile|LyricFileProblem|KeptLyricFile)\\s*\\("
+        "|\\bTLyricTaking::"));
     static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
     const QString root = QStringLiteral(QZ_SOURCE_DIR);
     QSet<QString> found;

@@ -213,10 +213,11 @@ TEST(LyricLookup, TheKaraokeWizardsOrder)
 
 // A file that is no lyrics the program reads is no music's lyrics: a picture
 // under the music's own ".lrc" name, or a ".qzklok" holding text, is passed
-// over for the next candidate, and the user hears of each once, by name and
-// with the reason, however often the music's lyrics are looked for; again
-// when the file changes, and every time it is chosen.
-TEST(LyricLookup, FilesThatAreNoLyricsArePassedOverAndNamedOnce)
+// over for the next candidate. Looked for because the user chose the music,
+// each is named by name and with the reason, once a lookup and at every
+// lookup; chosen, every time; brought back from a kept list, or looked up for
+// a music the user did not choose just now, never.
+TEST(LyricLookup, FilesThatAreNoLyricsArePassedOverAndNamedWhereChosen)
 {
     std::vector<TLyricRefusal> told;
     RegisterLyricRefusalReport([&told](const TLyricRefusal& refused) { told.push_back(refused); });
@@ -226,29 +227,49 @@ TEST(LyricLookup, FilesThatAreNoLyricsArePassedOverAndNamedOnce)
     ASSERT_TRUE(WriteTestFile(dir + "/song.qzklok", "[00:01.00]text, not karaoke"));
     ASSERT_TRUE(WriteTestFile(dir + "/song.lrc", PngBytes()));
     ASSERT_TRUE(WriteTestFile(dir + "/Rain.lrc", "[00:01.00]the words"));
+    auto files = [&told] {
+        QStringList names;
+        for (const TLyricRefusal& refused : told)
+            names << QFileInfo(refused.File).fileName();
+        told.clear();
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
     for (TLyricLookup caller : {TLyricLookup::Slideshow, TLyricLookup::Wizard, TLyricLookup::WizardWithSrt,
-                                TLyricLookup::MergeTool, TLyricLookup::KaraokeWizard})
-        EXPECT_EQ(FindLyricsFile(music, QString(), caller), dir + "/Rain.lrc");
-    ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[0].File, dir + "/song.qzklok");
-    EXPECT_TRUE(told[0].Reason.startsWith(QStringLiteral("it is no karaoke lyrics file"))) << told[0].Reason.toStdString();
-    EXPECT_EQ(told[1].File, dir + "/song.lrc");
-    EXPECT_EQ(told[1].Reason, QStringLiteral("it is not text (it is a PNG picture)"));
-    EXPECT_EQ(LyricRefusalText(told[1]),
-              "The lyrics file " + dir + "/song.lrc is not used: it is not text (it is a PNG picture).");
+                                TLyricLookup::MergeTool, TLyricLookup::KaraokeWizard}) {
+        ASSERT_EQ(FindLyricsFile(music, QString(), caller), dir + "/Rain.lrc");
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_EQ(told[0].File, dir + "/song.qzklok");
+        EXPECT_TRUE(told[0].Reason.startsWith(QStringLiteral("it is no karaoke lyrics file"))) << told[0].Reason.toStdString();
+        EXPECT_EQ(told[1].File, dir + "/song.lrc");
+        EXPECT_EQ(told[1].Reason, QStringLiteral("it is not text (it is a PNG picture)"));
+        EXPECT_EQ(LyricRefusalText(told[1]),
+                  "The lyrics file " + dir + "/song.lrc is not used: it is not text (it is a PNG picture).");
+        told.clear();
+    }
+    // The music's own ".lrc" taken first, then the lookup: named once.
+    EXPECT_EQ(FindLyricsFileAfter(dir + "/song.lrc", music, TLyricLookup::Slideshow), dir + "/Rain.lrc");
+    EXPECT_EQ(files(), "song.lrc song.qzklok");
+    // Without a tag the title is the music's own name: still named once a lookup.
+    const QString untagged = dir + QStringLiteral("/song.wav");
+    ASSERT_TRUE(WriteTestFile(untagged, MakeTestWavBytes(100)));
+    EXPECT_EQ(FindLyricsFile(untagged, QString(), TLyricLookup::Slideshow), QString());
+    EXPECT_EQ(files(), "song.qzklok song.lrc");
     // Chosen, it is named every time.
     EXPECT_FALSE(TakeLyricFile(dir + "/song.lrc", TLyricTaking::Chosen));
     EXPECT_FALSE(TakeLyricFile(dir + "/song.lrc", TLyricTaking::Chosen));
-    EXPECT_EQ(told.size(), 4u);
+    EXPECT_EQ(files(), "song.lrc song.lrc");
     EXPECT_TRUE(TakeLyricFile(dir + "/Rain.lrc", TLyricTaking::Chosen));
-    // Changed, it is named again when found.
-    ASSERT_TRUE(WriteTestFile(dir + "/song.lrc", PngBytes() + "more"));
-    EXPECT_EQ(FindLyricsFile(music, QString(), TLyricLookup::Wizard), dir + "/Rain.lrc");
-    EXPECT_EQ(told.size(), 5u);
+    // Kept, or looked up for a music the user did not choose now: left out quietly.
+    EXPECT_EQ(KeptLyricFile(dir + "/song.lrc"), QString());
+    EXPECT_EQ(KeptLyricFile(dir + "/Rain.lrc"), dir + "/Rain.lrc");
+    EXPECT_EQ(KeptLyricFile(dir + "/gone.lrc"), dir + "/gone.lrc");
+    EXPECT_EQ(FindLyricsFile(music, QString(), TLyricLookup::Wizard, TLyricTaking::Kept), dir + "/Rain.lrc");
+    EXPECT_EQ(files(), "");
     // Once it is lyrics, it is the music's own again.
     ASSERT_TRUE(WriteTestFile(dir + "/song.lrc", "[00:01.00]own words"));
     ASSERT_TRUE(SaveKLOKFile(TqzKLOKRcd(), dir + "/song.qzklok"));
     EXPECT_EQ(FindLyricsFile(music, QString(), TLyricLookup::Wizard), dir + "/song.qzklok");
-    EXPECT_EQ(told.size(), 5u);
+    EXPECT_EQ(FindLyricsFileAfter(dir + "/song.lrc", music, TLyricLookup::Slideshow), dir + "/song.lrc");
+    EXPECT_EQ(files(), "");
     RegisterLyricRefusalReport({});
 }

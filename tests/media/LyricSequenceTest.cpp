@@ -151,10 +151,12 @@ struct SongMaterial {
     }
 };
 
-// What the user has put into a field of step 1, or the program from a file.
+// What the user has put into a field of step 1, or the program from a file:
+// one found for the music chosen, or one the user chose through the link.
 struct FieldModel {
     QString Text;
     bool Typed = false;
+    bool ForMusic = false;
 };
 
 struct EasyKaraokeRun {
@@ -178,7 +180,6 @@ struct EasyKaraokeRun {
     bool heard = false;       // the music played in this pass
     bool untimedNamed = false;  // leaving the timing named lines without a time
     QStringList named;          // and which
-    bool toldOfPicture = false;
     std::vector<QString> saved;  // files the wizard saved
     int typedCount = 0;
 
@@ -200,22 +201,24 @@ struct EasyKaraokeRun {
     }
 
     // Lyrics read into step 1: the names into the fields the user did not
-    // type, the lines into the box likewise (or always, asked for by the link).
-    void Read(const QString& name, bool replaceLines)
+    // type, the lines into the box likewise (or always, asked for by the
+    // link). Without the link the file was found for the music chosen.
+    void Read(const QString& name, bool byLink)
     {
         const LyricsIn& in = material.Lyrics.at(name);
         for (auto [field, value] : {std::pair{&artist, in.Artist}, {&title, in.Title}, {&album, in.Album}})
             if (!field->Typed)
-                *field = FieldModel{value, false};
-        if (replaceLines || !memo.Typed)
-            memo = FieldModel{in.Lines.join(QLatin1Char('\n')), false};
+                *field = FieldModel{value, false, !byLink};
+        if (byLink || !memo.Typed)
+            memo = FieldModel{in.Lines.join(QLatin1Char('\n')), false, !byLink};
         lyricsRead = material.Dir + QLatin1Char('/') + name;
     }
-    // Music without lyrics: what the program put in goes.
+    // Music without lyrics: what the lookup for an earlier music put in goes;
+    // what the user typed or loaded through the link stays.
     void NoLyrics()
     {
         for (FieldModel* field : {&artist, &title, &album, &memo})
-            if (!field->Typed)
+            if (!field->Typed && field->ForMusic)
                 *field = FieldModel{};
         if (memo.Text.isEmpty())
             lyricsRead.clear();
@@ -258,12 +261,12 @@ struct EasyKaraokeRun {
             Read(QStringLiteral("songB.srt"), false);
         else
             NoLyrics();
-        // The picture under songD's lyrics name is named once, with the reason.
+        // The picture under songD's lyrics name is named, with the reason,
+        // each time the user chooses songD.
         const QString shown = NewMessages(messages, before);
-        if (base == QLatin1String("songD") && !toldOfPicture) {
-            toldOfPicture = true;
-            if (!shown.contains(material.Dir + QStringLiteral("/songD.lrc")) || !shown.contains(QStringLiteral("not text")))
-                seq.Broken(QStringLiteral("the picture under songD's lyrics name was not named: ") + shown);
+        if (base == QLatin1String("songD")) {
+            if (shown.count(material.Dir + QStringLiteral("/songD.lrc")) != 1 || !shown.contains(QStringLiteral("not text")))
+                seq.Broken(QStringLiteral("the picture under songD's lyrics name was not named once: ") + shown);
         } else if (!shown.isEmpty()) {
             seq.Broken(QStringLiteral("unexpected message: ") + shown);
         }
@@ -277,8 +280,7 @@ struct EasyKaraokeRun {
         QTest::mouseClick(form.ReadLrcLink, Qt::LeftButton);
         const QString shown = NewMessages(messages, before);
         if (QLatin1String(name) == QLatin1String("songD.lrc")) {
-            // Named every time it is chosen; a lookup then passes it over quietly.
-            toldOfPicture = true;
+            // Named every time it is chosen.
             if (!shown.contains(chosen) || !shown.contains(QStringLiteral("not text")))
                 seq.Broken(QStringLiteral("the picture chosen as lyrics was not refused by name: ") + shown);
         } else {

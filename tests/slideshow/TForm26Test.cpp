@@ -8,6 +8,8 @@
 #include "platform/MessageBox.h"
 #include "slideshow/AviSoundtrack.h"
 #include "tests/TestSupport.h"
+#include "tests/media/LyricTestSupport.h"
+#include "tests/media/UserSequence.h"
 #include "tests/media/WriterProbe.h"
 #include "tests/slideshow/FakeFolderOpener.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QListView>
@@ -32,7 +35,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -421,3 +427,269 @@ TEST(TForm26, TheFontDialogClosesAtOnceOnEscapeOrCancel)
         EXPECT_EQ(form.TitleFont.Color, before.Color);
     }
 }
+
+// The window keeps its size while the video is made: the status line's texts
+// (the MP3 converted, the sound prepared, the video made and merged) and the
+// progress bar leave it as it was shown.
+TEST(TForm26, TheWindowKeepsItsSizeWhileTheVideoIsMade)
+{
+    MakeTestAlbum("Pan", {"a", "b"});
+    const QString dir = MakeTestDir("form26-size");
+    const QString music = dir + "/song.mp3";
+    ASSERT_TRUE(MakeToneFile(music, 2.0, {"-c:a", "libmp3lame", "-b:a", "64k"}));
+    TForm26 form;
+    SmallVideo(form);
+    form.Ck15->setChecked(true);
+    form.Edit13->setText(music);
+    form.CK16->setChecked(true);
+    form.show();
+    QCoreApplication::processEvents();
+    const QSize shown = form.size();
+    QStringList changes;
+    QStringList statuses;
+    const auto look = [&] {
+        QCoreApplication::processEvents();
+        if (!form.Label4->text().isEmpty() && !statuses.contains(form.Label4->text()))
+            statuses << form.Label4->text();
+        const QString change = QStringLiteral("%1x%2 at \"%3\"").arg(form.width()).arg(form.height()).arg(form.Label4->text());
+        if (form.size() != shown && !changes.contains(change))
+            changes << change;
+    };
+    QObject::connect(form.PB, &QProgressBar::valueChanged, &form, look);
+    ScriptedMessages messages;
+    OnNextDialog<TAviCompressorDialog>(
+        [&](TAviCompressorDialog& d) {
+            look();
+            d.ComboBox1->setCurrentIndex(d.ComboBox1->findText("Full Frames (Uncompressed)"));
+        },
+        true);
+    ASSERT_TRUE(form.MakeAvi(dir + "/video.avi")) << ShownTexts(messages).join(" | ").toStdString();
+    EXPECT_EQ(statuses.size(), 4) << statuses.join(" | ").toStdString();
+    EXPECT_TRUE(changes.isEmpty()) << "shown " << shown.width() << "x" << shown.height() << ", then "
+                                   << changes.join(", ").toStdString();
+}
+
+// ---- A user's steps on the music and lyrics, then the video ------------------------
+
+namespace {
+
+// The user's files: three songs (A with its LRC, B without lyrics, D with a
+// picture under its lyrics name) and an LRC file of lyrics alone. A's line is
+// sung from 0.3 s, the other file's from 1.2 s: at 0.6 s a video with A's
+// lyrics shows the same line as at 1.5 s, one with the other file's only the
+// dash that stands for its empty names.
+struct PanZoomMaterial {
+    QString Dir;
+    PanZoomMaterial() : Dir(MakeTestDir("panzoomseq"))
+    {
+        for (const char* song : {"songA.wav", "songB.wav", "songD.wav"})
+            EXPECT_TRUE(MakeToneFile(Dir + "/" + song, 2.0, {"-c:a", "pcm_s16le"}));
+        EXPECT_TRUE(WriteTestFile(Dir + "/songA.lrc", "[00:00.30]WWWW\r\n"));
+        EXPECT_TRUE(WriteTestFile(Dir + "/extra.lrc", "[00:01.20]WWWW\r\n"));
+        EXPECT_TRUE(WriteTestFile(Dir + "/songD.lrc", PngBytes()));
+    }
+};
+
+// Which lyrics a pan-and-zoom video draws: "none", "songA.lrc" or "extra.lrc",
+// told by the lyric colour's pixels at 0.6 s and at 1.5 s.
+QString DrawnLyrics(const QString& video, int width, int height, const QString& workDir)
+{
+    const QByteArray frames = DecodeFramesBgr(video, 16, workDir);
+    const qsizetype frameBytes = qsizetype(width) * height * 3;
+    if (frames.size() < 16 * frameBytes)
+        return QStringLiteral("(%1 bytes of frames)").arg(frames.size());
+    const auto magenta = [&](int frame) {
+        int n = 0;
+        const auto* p = reinterpret_cast<const std::uint8_t*>(frames.constData()) + frame * frameBytes;
+        for (qsizetype i = 0; i < frameBytes; i += 3)
+            n += p[i] > 150 && p[i + 1] < 100 && p[i + 2] > 150 ? 1 : 0;
+        return n;
+    };
+    const int early = magenta(6), late = magenta(15);
+    if (late == 0)
+        return early == 0 ? QStringLiteral("none") : QStringLiteral("(%1 lyric pixels at 0.6 s, none at 1.5 s)").arg(early);
+    return 2 * early >= late ? QStringLiteral("songA.lrc") : QStringLiteral("extra.lrc");
+}
+
+struct PanZoomRun {
+    TUserSequence& seq;
+    ScriptedMessages messages;
+    LyricRefusalMessages refusals;
+    const PanZoomMaterial& material;
+    std::map<QString, QByteArray> usersFiles;
+    QString out;
+    std::unique_ptr<TForm26> form;
+    QString chosen;  // what the next file dialog answers
+    QSize shown;
+    // The model: the music chosen, the lyrics field, whether the last music
+    // put it there, and the lyrics box.
+    QString music;
+    QString lyrics;
+    bool lyricsFromMusic = false;
+    bool showLyrics = false;
+
+    static const PanZoomMaterial& Material()
+    {
+        static const PanZoomMaterial material;
+        return material;
+    }
+
+    explicit PanZoomRun(TUserSequence& sequence) : seq(sequence), material(Material()), out(MakeTestDir("panzoomseqout"))
+    {
+        for (const QString& name : QDir(material.Dir).entryList(QDir::Files))
+            usersFiles[name] = ReadTestFile(material.Dir + "/" + name);
+        MakeTestAlbum("Pan", {"a", "b"});
+        form = std::make_unique<TForm26>();
+        SmallVideo(*form);
+        form->LyricFont.Color = RgbColor(255, 0, 255);
+        form->ChooseOpenFile = [this](const QString&) { return chosen; };
+        form->show();
+        QCoreApplication::processEvents();
+        shown = form->size();
+    }
+
+    QString File(const char* name) const { return material.Dir + "/" + QLatin1String(name); }
+
+    // What the step said: one refusal of a picture under a lyrics name, or nothing.
+    void Said(qsizetype from, const QString& picture)
+    {
+        const QString shownText = ShownTexts(messages).mid(from).join(" | ");
+        if (picture.isEmpty()) {
+            if (!shownText.isEmpty())
+                seq.Broken("unexpected message: " + shownText);
+        } else if (shownText.count(picture + " is not used") != 1 || !shownText.contains("not text")) {
+            seq.Broken("the picture under a lyrics name was not named once: " + shownText);
+        }
+    }
+
+    QString BrowseMusic(const char* song)
+    {
+        const qsizetype from = messages.Shown.size();
+        chosen = File(song);
+        QTest::mouseClick(form->BitBtn10, Qt::LeftButton);
+        music = chosen;
+        const QString base = QFileInfo(chosen).completeBaseName();
+        if (base == "songA") {
+            lyrics = File("songA.lrc");
+            lyricsFromMusic = true;
+            showLyrics = true;
+        } else if (lyricsFromMusic) {
+            // The last music's lyrics are not this one's.
+            lyrics.clear();
+            lyricsFromMusic = false;
+            showLyrics = false;
+        } else if (lyrics.isEmpty()) {
+            showLyrics = false;
+        }
+        Said(from, base == "songD" ? File("songD.lrc") : QString());
+        return song;
+    }
+
+    QString BrowseLyrics(const char* name)
+    {
+        const qsizetype from = messages.Shown.size();
+        chosen = File(name);
+        QTest::mouseClick(form->BitBtn11, Qt::LeftButton);
+        const bool picture = QLatin1String(name) == QLatin1String("songD.lrc");
+        if (!picture) {
+            lyrics = chosen;
+            lyricsFromMusic = false;
+        }
+        Said(from, picture ? chosen : QString());
+        return name;
+    }
+
+    QString TypeLyrics()
+    {
+        form->Edit14->selectAll();
+        QTest::keyClick(form->Edit14, Qt::Key_Delete);
+        QTest::keyClicks(form->Edit14, File("extra.lrc"));
+        lyrics = File("extra.lrc");
+        lyricsFromMusic = false;
+        return lyrics;
+    }
+
+    QString Generate()
+    {
+        const qsizetype from = messages.Shown.size();
+        const QString target = out + QStringLiteral("/video%1.avi").arg(seq.Log.size());
+        form->ChooseSaveFile = [target](const QString&, const QString&) { return target; };
+        const bool refused = showLyrics && lyrics.isEmpty();
+        if (!refused)
+            AnswerCompressor(nullptr);
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        const QString said = ShownTexts(messages).mid(from).join(" | ");
+        if (refused) {
+            if (said != QString::fromUtf8("请设置正确的同步歌词文件位置。") || QFileInfo::exists(target))
+                seq.Broken("lyrics ticked without a file, and: " + said);
+            return "refused: no lyrics file";
+        }
+        seq.Ended = true;
+        if (!said.isEmpty() || form->result() != QDialog::Accepted) {
+            seq.Broken("the video was not made: " + said);
+            return target;
+        }
+        const QString expected = showLyrics ? QFileInfo(lyrics).fileName() : QStringLiteral("none");
+        const QString drawn = DrawnLyrics(target, 200, 150, out);
+        if (drawn != expected)
+            seq.Broken(QStringLiteral("the video draws %1, not %2").arg(drawn, expected));
+        const bool sound = !FirstStream(ProbeStreams(target), "audio").isEmpty();
+        if (sound != !music.isEmpty())
+            seq.Broken(sound ? "a sound without music" : "no sound from the music");
+        return target + ": " + drawn;
+    }
+
+    QString Check()
+    {
+        for (const QString& name : QDir(material.Dir).entryList(QDir::Files))
+            if (!usersFiles.count(name) || ReadTestFile(material.Dir + "/" + name) != usersFiles.at(name))
+                return name + " is not as the user left it";
+        if (seq.Ended)
+            return QString();
+        if (form->size() != shown)
+            return QStringLiteral("the window is %1x%2, shown %3x%4")
+                .arg(form->width()).arg(form->height()).arg(shown.width()).arg(shown.height());
+        if (form->Edit13->text() != music)
+            return "the music field holds " + form->Edit13->text();
+        if (form->Ck15->isChecked() != !music.isEmpty())
+            return "the music box is wrong";
+        if (form->Edit14->text() != lyrics)
+            return QStringLiteral("the lyrics field holds \"%1\", not \"%2\"").arg(form->Edit14->text(), lyrics);
+        if (form->Ck30->isChecked() != showLyrics)
+            return QStringLiteral("the lyrics box is %1").arg(form->Ck30->isChecked() ? "ticked" : "unticked");
+        return QString();
+    }
+
+    std::vector<TUserStep> Steps()
+    {
+        return {
+            {"browse the music", 4, {}, [this] {
+                 return BrowseMusic(seq.PickOf(std::vector<const char*>{"songA.wav", "songB.wav", "songD.wav"}));
+             }},
+            {"browse the lyrics", 2, {}, [this] {
+                 return BrowseLyrics(seq.PickOf(std::vector<const char*>{"extra.lrc", "songA.lrc", "songD.lrc"}));
+             }},
+            {"type the lyrics file's name", 1, {}, [this] { return TypeLyrics(); }},
+            {"tick or untick the lyrics", 1, {}, [this] {
+                 QTest::mouseClick(form->Ck30, Qt::LeftButton);
+                 showLyrics = !showLyrics;
+                 return QString::fromLatin1(showLyrics ? "ticked" : "unticked");
+             }},
+            {"generate the video", 3, [this] { return seq.Log.size() >= 5; }, [this] { return Generate(); }},
+        };
+    }
+};
+
+} // namespace
+
+// The pan-and-zoom wizard's music and lyrics, step by step in any order: a
+// music brings its own lyrics, or none (the field emptied and the lyrics
+// unticked) in place of what an earlier music brought; lyrics the user chose
+// or typed stay through a music without lyrics; a picture under a lyrics name
+// is named each time it is met; the window keeps its size; the video draws
+// the lyrics the wizard showed, or none, over the music chosen.
+TEST(PanZoomSequences, KeepTheirPromisesAfterEveryStep)
+{
+    RunSequences<PanZoomRun>(16, 14);
+}
+
