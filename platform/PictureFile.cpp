@@ -253,7 +253,16 @@ private:
         const unsigned char first = bits[0];
         if (first != 0 && first != 0xFF)
             return -1;
-        for (std::size_t i = 1; i < whole; ++i)
+        // Eight bytes at a time, then the rest.
+        const std::uint64_t pattern = first ? ~std::uint64_t(0) : 0;
+        std::size_t i = 1;
+        for (; i + 8 <= whole; i += 8) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, bits + i, 8);
+            if (eight != pattern)
+                return -1;
+        }
+        for (; i < whole; ++i)
             if (bits[i] != first)
                 return -1;
         if (const int rest = width % 8) {
