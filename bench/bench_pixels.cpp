@@ -11,9 +11,12 @@
 //   - a PNG of 25200 x 33300 pixels whose content compresses (past the limit)
 //     and one of 16384 x 16384 (within it), against libpng's whole decode;
 //   - a progressive JPEG of 10000 x 7000 pixels at 4:4:4, against libjpeg's
-//     whole decode.
+//     own decode of it into one buffer.
 // Targets: any file under 64 KB within 5 s and 512 MB; a picture within the
-// limit within 1.5 times its library's plain decode.
+// limit within 1.5 times its library's plain decode; the readers that keep a
+// picture within 4,096 pixels of the PNG within 1.2 times libpng's whole
+// decode, and of the blank fax within 0.3 s; the whole decode of the JPEG
+// within 1.05 times libjpeg's own decode into one buffer.
 //
 //   bench_pixels [folder]      (the pictures are made there, else in a temporary folder)
 //
@@ -42,6 +45,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <png.h>
@@ -83,6 +87,35 @@ bool LibtiffStrips(const QString& file)
     return read;
 }
 
+// libjpeg's own decode of the file's bytes into one buffer of B, G, R rows
+// (as the program decodes: from memory, the accurate integer DCT), the
+// buffer not filled before libjpeg writes it.
+bool LibjpegOwnDecode(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.dct_method = JDCT_ISLOW;
+    info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    const std::size_t stride = (std::size_t(info.output_width) * 3 + 3) / 4 * 4;
+    const std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * info.output_height]);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.get() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
 const std::vector<Reader>& Readers()
 {
     static const std::vector<Reader> readers = {
@@ -106,7 +139,8 @@ const std::vector<Reader>& Readers()
         {"libpng whole decode", [](const QString& f) { return !picturefixture::LibpngPicture(f).isNull(); }},
         {"libtiff whole decode", LibtiffWhole},
         {"libtiff fax decoder alone", LibtiffStrips},
-        {"libjpeg whole decode",
+        {"libjpeg own decode", LibjpegOwnDecode},
+        {"JpegImage whole decode",
          [](const QString& f) {
              JpegImage jpeg;
              Bitmap picture;
@@ -162,28 +196,40 @@ void Small(const QString& file, const std::vector<const char*>& readers)
     }
 }
 
+// What a reader of a picture within the limit is held to: its time and
+// peak within Ratio times the first reference's, or its time within Seconds.
+struct Target {
+    const char* Reader;
+    double Ratio = 1.5;
+    double Seconds = 0;
+};
+
 // A picture within the limit: each reader against the library's plain decode.
-void Large(const QString& file, const std::vector<const char*>& readers, const std::vector<const char*>& references)
+void Large(const QString& file, const std::vector<Target>& readers, const std::vector<const char*>& references)
 {
-    std::printf("%s (%lld bytes): target 1.5 x the library's plain decode\n", qPrintable(QFileInfo(file).fileName()),
-                QFileInfo(file).size());
+    std::printf("%s (%lld bytes): each reader against %s\n", qPrintable(QFileInfo(file).fileName()),
+                QFileInfo(file).size(), references.front());
     std::vector<ChildFigures> refs;
     for (const char* name : references) {
         refs.push_back(RunReader(ReaderNamed(name), file));
         Print(name, file, refs.back(), QStringLiteral("reference"));
     }
     const ChildFigures& plain = refs.front();
-    for (const char* name : readers) {
-        const ChildFigures f = RunReader(ReaderNamed(name), file);
+    for (const Target& target : readers) {
+        const ChildFigures f = RunReader(ReaderNamed(target.Reader), file);
         const double time = plain.Seconds > 0 ? f.Seconds / plain.Seconds : 0, cpu = plain.Cpu > 0 ? f.Cpu / plain.Cpu : 0;
         const double peak = plain.MiB > 0 ? f.MiB / plain.MiB : 0;
-        Print(name, file, f,
-              QStringLiteral("x%1 time, x%2 CPU, x%3 peak of %4  %5")
+        const bool met = target.Seconds > 0 ? f.Seconds >= 0 && f.Seconds <= target.Seconds
+                                            : time <= target.Ratio && peak <= target.Ratio;
+        const QString goal = target.Seconds > 0 ? QStringLiteral("target %1 s").arg(target.Seconds)
+                                                : QStringLiteral("target x%1").arg(target.Ratio);
+        Print(target.Reader, file, f,
+              QStringLiteral("x%1 time, x%2 CPU, x%3 peak; %4  %5")
                   .arg(time, 0, 'f', 2)
                   .arg(cpu, 0, 'f', 2)
                   .arg(peak, 0, 'f', 2)
-                  .arg(QLatin1String(references.front()))
-                  .arg(time <= 1.5 && peak <= 1.5 ? QStringLiteral("met") : QStringLiteral("OVER")));
+                  .arg(goal)
+                  .arg(met ? QStringLiteral("met") : QStringLiteral("OVER")));
     }
 }
 
@@ -294,11 +340,20 @@ int main(int argc, char** argv)
     Small(faxWithin, readers);
     Small(pngPast, readers);
     std::printf("\n");
-    Large(faxWithin, {"AddPicture", "LoadPicture within 4096", "MakeFilePreview 200x150", "LoadImageGdiPlus within 4096"},
+    // The readers that keep a picture within 4,096 pixels.
+    Large(faxWithin,
+          {{"AddPicture"}, {"LoadPicture within 4096", 0, 0.3}, {"MakeFilePreview 200x150"},
+           {"LoadImageGdiPlus within 4096", 0, 0.3}},
           {"libtiff whole decode", "libtiff fax decoder alone"});
-    Large(pngWithin, {"AddPicture", "LoadPicture within 4096", "MakeFilePreview 200x150", "LoadImageGdiPlus within 4096"},
+    Large(pngWithin,
+          {{"AddPicture"}, {"LoadPicture within 4096", 1.2}, {"MakeFilePreview 200x150"},
+           {"LoadImageGdiPlus within 4096", 1.2}},
           {"libpng whole decode", "vipsthumbnail 1920x1080"});
-    Large(jpeg, {"AddPicture", "LoadPicture within 4096", "MakeFilePreview 200x150", "LoadImageGdiPlus within 4096"},
-          {"libjpeg whole decode", "vipsthumbnail 1920x1080"});
+    // The whole decode against libjpeg's own into one buffer (djpeg streams
+    // its rows and never holds the picture: a floor, not a target).
+    Large(jpeg,
+          {{"JpegImage whole decode", 1.05}, {"AddPicture"}, {"LoadPicture within 4096"}, {"MakeFilePreview 200x150"},
+           {"LoadImageGdiPlus within 4096"}},
+          {"libjpeg own decode", "vipsthumbnail 1920x1080"});
     return 0;
 }

@@ -2,9 +2,10 @@
 // WebP): every refusal says why; the size a file announces is the size it
 // reads; a reduced read is the whole read averaged over its blocks, exactly
 // (WebP, scaled by libwebp, by its size); two whole reads are the same; a
-// TIFF of unsigned samples is libtiff's whole decode where it reads (its
-// RGBA reader takes every sample for unsigned, so a page of signed or
-// floating-point samples, read by its samples, shows otherwise).
+// TIFF of unsigned samples, or a LogLuv or LogL page, is libtiff's whole
+// decode where it reads (its RGBA reader takes every sample for unsigned, so
+// a page of signed or floating-point samples, read by its samples, shows
+// otherwise; its SGILog codec converts LogLuv and LogL pages for it).
 #include "fuzz/FuzzSupport.h"
 #include "platform/PictureFile.h"
 #include "tests/platform/PictureFixtures.h"
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // libtiff's own whole decode, where its RGBA reader takes the page and
     // the page's samples are what it takes them for.
-    if (kind == PictureFileKind::Tiff && TiffSamplesAreUnsigned(path)) {
+    if (kind == PictureFileKind::Tiff && LibtiffShowsTheSamples(path)) {
         const QImage library = LibtiffPicture(path);
         if (!library.isNull())
             Check(MaxDifference(whole, library) == 0);

@@ -493,6 +493,15 @@ void PictureFileSeeds()
     pf::TiffSampleLayout signedGrey{PHOTOMETRIC_MINISBLACK, 8};
     signedGrey.Signed = true;
     samples("grey-signed-8-bit.tif", signedGrey);
+    // Regression inputs: LogLuv and LogL pages (signed 16-bit samples as
+    // their codec declares them), once refused for their signed samples.
+    for (const pf::NamedSgiLogLayout& sgiLog : pf::SgiLogLayouts()) {
+        if (pf::WriteSgiLogTiff(scratch, 8, 4, sgiLog.Layout))
+            Put("picture",
+                QStringLiteral("regression-tiff-%1.tif").arg(QString::fromLatin1(sgiLog.What).toLower().replace(' ', '-')),
+                ReadAll(scratch));
+        QFile::remove(scratch);
+    }
     // Regression inputs: a few bytes announcing 65536 x 65536 pixels (and
     // 65537 x 23041, 65537 x 4097) in strips of one row with no data, once
     // read row by row for 40 s; a YCbCr page whose strips are single rows of

@@ -25,8 +25,14 @@ int CoveringReduction(QSize stored, QSize drawn)
     // ceil(s / k) >= d holds exactly while k <= (s - 1) / (d - 1) for d > 1,
     // and for every k <= s when d = 1.
     const auto largest = [](qint64 s, qint64 d) { return d <= 1 ? s : std::max<qint64>(1, (s - 1) / (d - 1)); };
-    const qint64 k =
+    qint64 k =
         std::min(largest(stored.width(), 2 * qint64(drawn.width())), largest(stored.height(), 2 * qint64(drawn.height())));
+    // A picture stored at a whole multiple of its drawn size on both sides
+    // is drawn by that reduction itself: each drawn pixel the average of
+    // the block it covers exactly, with no step after it.
+    const qint64 whole = stored.width() / drawn.width();
+    if (whole > k && stored.width() == whole * drawn.width() && stored.height() == whole * drawn.height())
+        k = whole;
     return static_cast<int>(std::clamp<qint64>(k, 1, std::max(stored.width(), stored.height())));
 }
 

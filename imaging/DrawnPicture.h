@@ -24,8 +24,10 @@ QSize DrawnPictureSize(QSize size, int maxSide);
 // own): the largest k whose ceil(stored / k) still holds twice the drawn
 // pixels on both sides, so that the last step down, an average over the area
 // each drawn pixel covers, errs by no more than a quarter of a drawn pixel at
-// an edge. 1 when the picture is drawn at half its size or larger, or either
-// size is empty.
+// an edge; or where the stored size is a whole multiple of the drawn size
+// on both sides, that multiple, which leaves no last step. 1 when the picture
+// is drawn at half its size or larger (and not at a whole fraction of it),
+// or either size is empty.
 int CoveringReduction(QSize stored, QSize drawn);
 
 // A picture read reduced brought to its drawn size. covered is how much of

@@ -432,6 +432,13 @@ Bitmap Bitmap::FromQImage(const QImage& image, PixelFormat format)
         result.ApplyResolution();
         return result;
     }
+    // An opaque image's colours are its bytes: dropped to three in one pass.
+    if (format == PixelFormat::pf24bit && image.format() == QImage::Format_RGB32) {
+        result.image_ = image.convertToFormat(QImage::Format_BGR888);
+        if (!result.image_.isNull())
+            result.ApplyResolution();
+        return result;
+    }
     // Colours without alpha: a non-premultiplied image has the stored colours
     // whatever its alpha is; the alpha byte is then forced to 255.
     QImage argb = image.convertToFormat(QImage::Format_ARGB32);

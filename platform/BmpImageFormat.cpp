@@ -6,6 +6,7 @@
 // Qt asks before its own BMP reader. Writing stays with Qt.
 #define QT_STATICPLUGIN
 #include "platform/BmpStream.h"
+#include "platform/FileBytes.h"
 
 #include <QImageIOHandler>
 #include <QImageIOPlugin>
@@ -34,16 +35,8 @@ public:
         // Nothing beyond the largest stream within the side limit is read.
         const qint64 most = 1024 + (qint64(BmpMaxSide) * 32 + 31) / 32 * 4 * BmpMaxSide;
         QByteArray bytes;
-        if (!in->isSequential()) {
-            if (in->size() - in->pos() > most)
-                return false;
-            bytes = in->readAll();
-        } else {
-            for (QByteArray part; bytes.size() <= most && !(part = in->read(1 << 20)).isEmpty();)
-                bytes += part;
-            if (bytes.size() > most)
-                return false;
-        }
+        if (ReadDeviceBytes(*in, most, bytes) == FileBytesResult::TooLarge)
+            return false;
         return ReadBmpImage(bytes, *image);
     }
 

@@ -1,5 +1,6 @@
 #include "platform/BmpStream.h"
 
+#include "platform/FileBytes.h"
 #include "platform/PixelLimit.h"
 #include "platform/WriteFailure.h"
 
@@ -529,7 +530,7 @@ bool ReadBmpFileBytes(const QString& fileName, int maxSide, QByteArray& bytes, Q
                                                  "a side holds.")
                                       .arg(file.size())
                                       .arg(maxSide));
-    bytes = file.readAll();
+    ReadDeviceBytes(file, most, bytes);
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 enum class FileBytesResult {
     Read,      // bytes holds the whole file
     Missing,   // no such file
@@ -13,6 +15,16 @@ enum class FileBytesResult {
 };
 
 FileBytesResult ReadFileBytes(const QString& fileName, qint64 maxSize, QByteArray& bytes);
+
+// The rest of a device from where it stands, the same way: an array of just
+// the bytes the device says it holds (never more, as QIODevice's read(n) and
+// readAll() would reserve), then whatever it gives beyond them (a device of
+// unknown size, a file that grew) a block at a time up to the limit. Read,
+// TooLarge or Unreadable.
+FileBytesResult ReadDeviceBytes(QIODevice& device, qint64 maxSize, QByteArray& bytes);
+
+// A limit as large as any array can be: the device's bytes, all of them.
+constexpr qint64 AnyDeviceSize = qint64(1) << 62;
 
 // "64 MiB", "512 KiB", "100 bytes": a limit as a user reads it.
 QString FileSizeLimitText(qint64 bytes);

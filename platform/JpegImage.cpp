@@ -1,5 +1,6 @@
 #include "platform/JpegImage.h"
 
+#include "platform/FileBytes.h"
 #include "platform/PictureOrientation.h"
 
 #include <QFile>
@@ -238,6 +239,9 @@ bool ReadRows(DecodeJob* job, unsigned char* pixels, long stride, bool fourBytes
     };
     if (top > 0 && !pass(top))
         return StoppedEarly(job);
+    // The bytes that pad each row to whole words, white as in a new bitmap.
+    const std::size_t rowBytes = std::size_t(width) * pixelBytes;
+    const std::size_t padding = std::size_t(stride) - rowBytes;
     while (info->output_scanline < top + height) {
         unsigned char* dest = pixels + stride * static_cast<long>(info->output_scanline - top);
         JSAMPROW target = straight ? dest : row[0];
@@ -246,7 +250,9 @@ bool ReadRows(DecodeJob* job, unsigned char* pixels, long stride, bool fourBytes
         if (cmyk)
             ConvertCmykRow(row[0] + skipBytes, dest, width, inverted, fourBytes);
         else if (!straight)
-            std::memcpy(dest, row[0] + skipBytes, std::size_t(width) * pixelBytes);
+            std::memcpy(dest, row[0] + skipBytes, rowBytes);
+        if (padding > 0)
+            std::memset(dest + rowBytes, 0xFF, padding);
     }
     const JDIMENSION below = info->output_height - info->output_scanline;
     if (below > 1 && !pass(below - 1))
@@ -399,7 +405,9 @@ bool JpegImage::LoadFromFile(const QString& fileName)
         ErrorText = QStringLiteral("Cannot open file: ") + fileName;
         return false;
     }
-    return LoadFromBytes(file.readAll());
+    QByteArray bytes;
+    ReadDeviceBytes(file, AnyDeviceSize, bytes);
+    return LoadFromBytes(bytes);
 }
 
 bool JpegImage::Decode(Bitmap& dest, JpegScale scale)
@@ -478,7 +486,9 @@ bool JpegImage::DecodeRows(Bitmap& dest, int eighths, PixelFormat format, const 
                      QPoint(up(qint64(region->right()) + 1) - 1, up(qint64(region->bottom()) + 1) - 1))
                    .intersected(part);
     }
-    Bitmap picture(part.width(), part.height(), format);
+    // Not filled first: a decode that returns has written every row of the
+    // part (and one that stops leaves no picture).
+    Bitmap picture = Bitmap::Unfilled(part.width(), part.height(), format);
     if (picture.IsEmpty()) {
         ErrorText = QStringLiteral("JPEG error: out of memory");
         return false;

@@ -8,6 +8,7 @@
 // first on Qt's plugin path, hands every read of JPEG data on to this one
 // and every write to Qt's own JPEG writer.
 #define QT_STATICPLUGIN
+#include "platform/FileBytes.h"
 #include "platform/JpegImage.h"
 #include "platform/PictureFile.h"
 
@@ -41,7 +42,9 @@ public:
         // The header stays known once the data is read: Qt asks for the
         // turn after reading.
         JpegImage& jpeg = header_;
-        if (!jpeg.LoadFromBytes(device()->readAll()) || !WithinQtsAllocationLimit(QSize(jpeg.Width(), jpeg.Height())))
+        QByteArray bytes;
+        ReadDeviceBytes(*device(), AnyDeviceSize, bytes);
+        if (!jpeg.LoadFromBytes(bytes) || !WithinQtsAllocationLimit(QSize(jpeg.Width(), jpeg.Height())))
             return false;
         Bitmap picture;
         if (!jpeg.DecodeScaled(picture, 8, PixelFormat::pf32bit))

@@ -1,6 +1,8 @@
 #include "platform/PictureFile.h"
 
+#include "platform/BitmapMemory.h"
 #include "platform/BmpStream.h"
+#include "platform/FileBytes.h"
 #include "platform/PixelLimit.h"
 
 #include <QBuffer>
@@ -97,16 +99,23 @@ public:
 
     bool Start(QString& why)
     {
-        image_ = QImage(out_, k_ == 1 && straight_ ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied);
+        // A large picture comes in fresh mapped memory, zero already.
+        bool zeroed = false;
+        image_ = NewBitmapImage(out_.width(), out_.height(),
+                                k_ == 1 && straight_ ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied, &zeroed);
         if (image_.isNull()) {
             why = QStringLiteral("A picture of %1 x %2 pixels cannot be held.").arg(out_.width()).arg(out_.height());
             return false;
         }
-        image_.fill(0);
+        if (!zeroed)
+            image_.fill(0);
         if (k_ > 1) {
             const qint64 cells = qint64(out_.width()) * (sequential_ ? 1 : out_.height());
             try {
                 sums_.assign(static_cast<std::size_t>(cells) * 4, 0);
+                written_.assign(std::size_t(out_.height()), false);
+                if (sequential_)
+                    whites_.assign(std::size_t(out_.width()), 0);
             } catch (const std::bad_alloc&) {
                 why = QStringLiteral("A picture of %1 x %2 pixels cannot be held.").arg(out_.width()).arg(out_.height());
                 return false;
@@ -168,8 +177,18 @@ public:
                 line[mirrored ? width - 1 - x : x] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? one : zero;
             return;
         }
-        // The ones before each bit, from the ones before each byte.
+        // A row all white or all black (a fax's margins and blank lines)
+        // counts once for the band.
         const std::size_t bytes = (std::size_t(width) + 7) / 8;
+        if (sequential_) {
+            SumsOfRow(y);
+            const int uniform = Uniform(bits, width);
+            if (uniform >= 0) {
+                ++((uniform == 1) == oneIsWhite ? whiteRows_ : blackRows_);
+                return;
+            }
+        }
+        // The ones before each bit, from the ones before each byte.
         onesBefore_.resize(bytes + 1);
         onesBefore_[0] = 0;
         for (std::size_t i = 0; i < bytes; ++i)
@@ -179,9 +198,22 @@ public:
             return onesBefore_[std::size_t(bit >> 3)] + (in ? OnesOfByte[bits[bit >> 3] >> (8 - in)] : 0u);
         };
         // Each block's ones between the edge it shares with the block before
-        // and its other edge.
-        std::uint64_t* cell = SumsOfRow(y);
+        // and its other edge: of rows in order, its white pixels counted for
+        // the band (its sums made of them once, as the band is written).
         std::uint32_t edge = before(mirrored ? width : 0);
+        if (sequential_) {
+            ++bitRows_;
+            std::uint32_t* whites = whites_.data();
+            for (int lo = 0; lo < width; lo += k_, ++whites) {
+                const int hi = std::min(lo + k_, width);
+                const std::uint32_t next = before(mirrored ? width - hi : hi);
+                const std::uint32_t ones = mirrored ? edge - next : next - edge;
+                edge = next;
+                *whites += oneIsWhite ? ones : std::uint32_t(hi - lo) - ones;
+            }
+            return;
+        }
+        std::uint64_t* cell = SumsOfRow(y);
         for (int lo = 0; lo < width; lo += k_, cell += 4) {
             const int hi = std::min(lo + k_, width);
             const std::uint32_t next = before(mirrored ? width - hi : hi);
@@ -208,12 +240,39 @@ public:
                     Write(oy, sums_.data() + std::size_t(oy) * std::size_t(out_.width()) * 4);
             }
         }
-        if (Opaque())
+        if (k_ > 1 && !rewritten_ ? opaqueRows_ == out_.height() : Opaque())
             image_.reinterpretAsFormat(QImage::Format_RGB32);
         return std::move(image_);
     }
 
 private:
+    // 1 when the first width bits are all ones, 0 when all zeros, else -1.
+    static int Uniform(const unsigned char* bits, int width)
+    {
+        const std::size_t whole = std::size_t(width) / 8;
+        const unsigned char first = bits[0];
+        if (first != 0 && first != 0xFF)
+            return -1;
+        // Eight bytes at a time, then the rest.
+        const std::uint64_t pattern = first ? ~std::uint64_t(0) : 0;
+        std::size_t i = 1;
+        for (; i + 8 <= whole; i += 8) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, bits + i, 8);
+            if (eight != pattern)
+                return -1;
+        }
+        for (; i < whole; ++i)
+            if (bits[i] != first)
+                return -1;
+        if (const int rest = width % 8) {
+            const unsigned mask = (0xFFu << (8 - rest)) & 0xFFu;
+            if ((bits[whole] & mask) != (first & mask))
+                return -1;
+        }
+        return first ? 1 : 0;
+    }
+
     static bool AllOpaque(const QRgb* p, int count)
     {
         QRgb all = ~QRgb(0);
@@ -232,12 +291,27 @@ private:
         for (int block = x / k_; x < end; ++block) {
             const int blockEnd = std::min((block + 1) * k_, end);
             std::uint32_t b = 0, g = 0, r = 0, a = 0;
-            for (; x < blockEnd; ++x, ++p) {
-                const QRgb q = Premultiply ? qPremultiply(*p) : *p;
-                b += q & 0xFFu;
-                g += (q >> 8) & 0xFFu;
-                r += (q >> 16) & 0xFFu;
-                a += q >> 24;
+            if (blockEnd - x <= 256) {
+                // Blue and red, green and alpha, summed side by side in the
+                // halves of a word: 256 pixels of 255 fit in 16 bits.
+                std::uint32_t blueRed = 0, greenAlpha = 0;
+                for (; x < blockEnd; ++x, ++p) {
+                    const QRgb q = Premultiply ? qPremultiply(*p) : *p;
+                    blueRed += q & 0x00FF00FFu;
+                    greenAlpha += (q >> 8) & 0x00FF00FFu;
+                }
+                b = blueRed & 0xFFFFu;
+                r = blueRed >> 16;
+                g = greenAlpha & 0xFFFFu;
+                a = greenAlpha >> 16;
+            } else {
+                for (; x < blockEnd; ++x, ++p) {
+                    const QRgb q = Premultiply ? qPremultiply(*p) : *p;
+                    b += q & 0xFFu;
+                    g += (q >> 8) & 0xFFu;
+                    r += (q >> 16) & 0xFFu;
+                    a += q >> 24;
+                }
             }
             std::uint64_t* cell = row + std::size_t(block) * 4;
             cell[0] += b;
@@ -282,34 +356,64 @@ private:
     {
         if (band_ < 0)
             return;
+        FoldBits();
         Write(band_, sums_.data());
-        std::fill(sums_.begin(), sums_.end(), 0);
         band_ = -1;
     }
 
-    void Write(int oy, const std::uint64_t* row)
+    // The band's bilevel rows into its sums: each block's white pixels, and
+    // its pixels, of the rows counted, and of the rows all white or black.
+    void FoldBits()
+    {
+        const int rows = bitRows_ + whiteRows_ + blackRows_;
+        if (rows == 0)
+            return;
+        std::uint64_t* cell = sums_.data();
+        for (int ox = 0, lo = 0; ox < out_.width(); ++ox, lo += k_, cell += 4) {
+            const std::uint64_t across = std::uint64_t(std::min(k_, stored_.width() - lo));
+            const std::uint64_t white = (std::uint64_t(whites_[std::size_t(ox)]) + across * std::uint64_t(whiteRows_)) * 255;
+            whites_[std::size_t(ox)] = 0;
+            cell[0] += white;
+            cell[1] += white;
+            cell[2] += white;
+            cell[3] += across * std::uint64_t(rows) * 255;
+        }
+        bitRows_ = whiteRows_ = blackRows_ = 0;
+    }
+
+    // The reduced row oy of the sums, which are left zero; the rows
+    // written whole and opaque are counted (the picture is opaque when each
+    // of its rows is).
+    void Write(int oy, std::uint64_t* row)
     {
         const int h = std::min(k_, stored_.height() - oy * k_);
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(oy));
         std::uint64_t n = 0;
         Quotient by(1);
+        bool opaque = true;
         for (int ox = 0; ox < out_.width(); ++ox) {
             const std::uint64_t cellPixels = std::uint64_t(std::min(k_, stored_.width() - ox * k_)) * std::uint64_t(h);
             if (cellPixels != n) {
                 n = cellPixels;
                 by = Quotient(n);
             }
-            const std::uint64_t* c = row + std::size_t(ox) * 4;
+            std::uint64_t* c = row + std::size_t(ox) * 4;
             auto mean = [&](std::uint64_t s) { return static_cast<int>(by.Of(s + n / 2)); };
             // Grey and opaque blocks, a fax's all, take one quotient.
             const int alpha = c[3] == n * 255 ? 255 : mean(c[3]);
+            opaque = opaque && alpha == 255;
             if (c[0] == c[1] && c[1] == c[2]) {
                 const int grey = mean(c[0]);
                 line[ox] = qRgba(grey, grey, grey, alpha);
             } else {
                 line[ox] = qRgba(mean(c[2]), mean(c[1]), mean(c[0]), alpha);
             }
+            c[0] = c[1] = c[2] = c[3] = 0;
         }
+        if (written_[std::size_t(oy)])
+            rewritten_ = true;
+        written_[std::size_t(oy)] = true;
+        opaqueRows_ += opaque ? 1 : 0;
     }
 
     QSize stored_;
@@ -321,6 +425,16 @@ private:
     std::vector<std::uint64_t> sums_;
     std::vector<std::uint32_t> onesBefore_;
     int band_ = -1;
+    // Of the band's bilevel rows (rows in order): each block's white pixels
+    // of the rows counted bit by bit, those rows, and the rows all white
+    // and all black.
+    std::vector<std::uint32_t> whites_;
+    int bitRows_ = 0, whiteRows_ = 0, blackRows_ = 0;
+    // The reduced rows written, and of them those written opaque; whether a
+    // row was written twice (rows in order that came back to a band).
+    std::vector<bool> written_;
+    int opaqueRows_ = 0;
+    bool rewritten_ = false;
 };
 
 int ReductionOf(const PictureReduction& reductionFor, QSize stored)
@@ -594,7 +708,8 @@ bool ReadGif(QIODevice& file, const PictureReduction& reductionFor, QImage& pict
 // page is read again going on past strips that do not decode, and is shown so
 // when libtiff only warned on the way and reported no error (a fax whose data
 // ends early, which its decoder fills). That reader takes every sample for
-// an unsigned integer: it is given only pages whose SampleFormat says so. A
+// an unsigned integer: it is given only pages whose SampleFormat says so,
+// and LogLuv and LogL pages, which libtiff's SGILog codec converts for it. A
 // page it refuses or is not given whose samples are plain numbers (grey, RGB
 // or CMYK of unsigned integers of up to 16 bits or of 32, signed integers of
 // 8, 16 or 32 bits, floating point of 16, 32 or 64 bits; palette indices of
@@ -958,6 +1073,18 @@ bool TiffDataHoldsThePage(TIFF* tiff, const TiffPage& page, std::uint64_t fileSi
     return true;
 }
 
+// Whether the page is a LogLuv or LogL page of the SGILog codec, which
+// hands libtiff's RGBA reader 8-bit colour (or grey) of its luminance
+// samples, whatever SampleFormat the page declares.
+bool ConvertedForRgba(TIFF* tiff)
+{
+    std::uint16_t photometric = 0, compression = COMPRESSION_NONE;
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    return (photometric == PHOTOMETRIC_LOGLUV || photometric == PHOTOMETRIC_LOGL) &&
+           (compression == COMPRESSION_SGILOG || compression == COMPRESSION_SGILOG24);
+}
+
 // Decides how the first page is read: by libtiff's RGBA reader (begun into
 // image, which the caller ends) or by its plain samples; then that it can be
 // held and that the file's data can hold it. False, with the reason, for a
@@ -979,12 +1106,14 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
     }
     page.Size = QSize(int(width), int(height));
     // The RGBA reader takes every sample for an unsigned integer, whatever
-    // the page's SampleFormat says: it is given no page of other numbers.
+    // the page's SampleFormat says: it is given no page of other numbers,
+    // but for the pages its SGILog codec converts for it.
     std::uint16_t format = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
     const bool unsignedSamples = format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID;
     char reason[1024] = {};
-    page.Rgba = TIFFRGBAImageOK(tiff, reason) && unsignedSamples && TIFFRGBAImageBegin(&image, tiff, 1, reason);
+    page.Rgba = TIFFRGBAImageOK(tiff, reason) && (unsignedSamples || ConvertedForRgba(tiff)) &&
+                TIFFRGBAImageBegin(&image, tiff, 1, reason);
     if (!page.Rgba && !PlainSamplesOf(tiff, page)) {
         why = QString::fromUtf8(reason);
         if (why.isEmpty())
@@ -1471,7 +1600,9 @@ public:
     explicit SeekableTiff(QIODevice& device) : device_(&device)
     {
         if (device.isSequential() || !(qobject_cast<QFile*>(&device) || qobject_cast<QBuffer*>(&device))) {
-            buffer_.setData(device.readAll());
+            QByteArray bytes;
+            ReadDeviceBytes(device, AnyDeviceSize, bytes);
+            buffer_.setData(bytes);
             buffer_.open(QIODevice::ReadOnly);
             device_ = &buffer_;
         }
@@ -1551,12 +1682,9 @@ bool ReadAnimatedWebp(const QByteArray& bytes, QSize canvas, const PictureReduct
 bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
               QSizeF& covered)
 {
-    if (!device.isSequential() && device.size() - device.pos() > MaxWebpFileBytes) {
-        why = QStringLiteral("The WebP file is larger than 256 MB.");
-        return false;
-    }
-    const QByteArray bytes = device.read(MaxWebpFileBytes + 1);
-    if (bytes.size() > MaxWebpFileBytes) {
+    // A read error leaves the bytes read so far, which libwebp finds short.
+    QByteArray bytes;
+    if (ReadDeviceBytes(device, MaxWebpFileBytes, bytes) == FileBytesResult::TooLarge) {
         why = QStringLiteral("The WebP file is larger than 256 MB.");
         return false;
     }
@@ -1654,7 +1782,9 @@ bool ReadAnimatedWebp(const QByteArray& bytes, QSize canvas, const PictureReduct
     }
     if (stored)
         *stored = canvas;
-    return ReducedFromWhole(std::move(image), ReductionOf(reductionFor, image.size()), picture, why, covered);
+    // Asked of the picture before it is handed on.
+    const int k = ReductionOf(reductionFor, image.size());
+    return ReducedFromWhole(std::move(image), k, picture, why, covered);
 }
 
 bool ReadOther(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,

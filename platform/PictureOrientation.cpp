@@ -1,6 +1,7 @@
 #include "platform/PictureOrientation.h"
 
 #include "platform/ExifOrientation.h"
+#include "platform/FileBytes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -49,6 +50,9 @@ QByteArray ReadAt(QIODevice& device, qint64 offset, qint64 count)
 {
     if (!device.seek(offset))
         return {};
+    // No more than the device holds: read(n) reserves all n first.
+    if (!device.isSequential())
+        count = std::min(count, std::max<qint64>(device.size() - offset, 0));
     return device.read(count);
 }
 
@@ -227,7 +231,8 @@ int PictureOrientation(QIODevice& device)
     const QByteArray head = ReadAt(device, 0, 12);
     if (IsJpeg(head)) {
         device.seek(0);
-        const QByteArray bytes = device.readAll();
+        QByteArray bytes;
+        ReadDeviceBytes(device, AnyDeviceSize, bytes);
         return exif::JpegOrientation(Data(bytes), std::size_t(bytes.size()));
     }
     if (Starts(head, "\x89PNG\r\n\x1A\n", 8))

@@ -18,6 +18,7 @@
 #include "media/GifFrames.h"
 #include "media/BmpExReader.h"
 #include "platform/BmpStream.h"
+#include "platform/FileBytes.h"
 #include "platform/JpegImage.h"
 #include "platform/TextCodec.h"
 
@@ -422,7 +423,7 @@ bool TAlbumRenderer::SetUp(GlTarget& target)
         QFile f(d.StartAnimFile);
         QByteArray anim;
         if (f.open(QIODevice::ReadOnly))
-            anim = f.readAll();
+            ReadDeviceBytes(f, AnyDeviceSize, anim);
         const int kind = startExt == QLatin1String(".gif") ? 2 : startExt.startsWith(QLatin1String(".bmpe")) ? 3
                          : (startExt == QLatin1String(".jpg") || startExt == QLatin1String(".jpeg")) ? 1 : 0;
         SetBackgroundPicture(e, anim, kind, header_.StartAnimFrameW, header_.StartAnimFrameH,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
 class Bitmap;
 
 // How a test picture is stored.
@@ -58,6 +60,16 @@ std::vector<DamagedJpeg> KeptDamagedJpegs();
 // markers, its data cut short (809 bytes), on which libjpeg's skip never
 // returns. Each named by its file.
 std::vector<DamagedJpeg> KeptJpegs();
+
+// While one lives, the memory the allocator hands out comes filled with a
+// pattern (glibc's M_PERTURB), not zeros or the picture freed just before:
+// a pixel a decode did not write shows in a comparison.
+struct PatternedMemory {
+    PatternedMemory() { mallopt(M_PERTURB, 0x5A); }
+    ~PatternedMemory() { mallopt(M_PERTURB, 0); }
+    PatternedMemory(const PatternedMemory&) = delete;
+    PatternedMemory& operator=(const PatternedMemory&) = delete;
+};
 
 // What libjpeg gives decoding every row of the bytes from memory with the
 // settings the program decodes with (the accurate integer DCT, B, G, R and

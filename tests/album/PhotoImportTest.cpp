@@ -6,7 +6,9 @@
 #include "album/PhotoImport.h"
 #include "album/PhotoPreview.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/AnnouncingPictures.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -478,3 +480,33 @@ TEST_F(PhotoImportTest, EveryFormatsPhotoStandsUprightWhateverItsOrientation)
 }
 
 } // namespace
+
+// A LogLuv or LogL TIFF (its samples signed 16-bit as its SGILog codec
+// declares them) is added as libtiff's RGBA reader shows it, through the
+// Add command's one message.
+TEST_F(PhotoImportTest, LogLuvAndLogLTiffsAreAddedAsLibtiffShowsThem)
+{
+    using namespace picturefixture;
+    for (const NamedSgiLogLayout& c : SgiLogLayouts())
+        for (const QSize size : {QSize(1, 1), QSize(8, 4), QSize(37, 11)}) {
+            SCOPED_TRACE(std::string(c.What) + ", " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+            const QString written = dir + "/written.tif", path = dir + "/luminance.tif";
+            ASSERT_TRUE(WriteSgiLogTiff(written, size.width(), size.height(), c.Layout));
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(WriteTestFile(path, PastTheFloor(file.readAll())));
+            const QImage library = LibtiffPicture(path);
+            ASSERT_EQ(library.size(), size);
+            PhotoImportResult result;
+            AddPictures({path}, true, [&](int, const PhotoImportResult& r) { result = r; });
+            ASSERT_TRUE(result.Ok) << PhotoImportFailureText(path, result.ErrorText).toStdString();
+            EXPECT_EQ(QSize(Photos[result.Index].Width, Photos[result.Index].Height), size);
+            // The photo kept is libtiff's picture as the album encodes a photo.
+            JpegImage stored, expected;
+            Bitmap shown, expectedShown;
+            ASSERT_TRUE(stored.LoadFromBytes(Photos[result.Index].Photo) && stored.Decode(shown));
+            ASSERT_TRUE(expected.Encode(Bitmap::FromQImage(library, PixelFormat::pf24bit), JpegQuality) &&
+                        expected.Decode(expectedShown));
+            EXPECT_EQ(shown.ToQImage(), expectedShown.ToQImage());
+        }
+}

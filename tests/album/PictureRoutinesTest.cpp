@@ -418,3 +418,21 @@ TEST(PictureRoutines, ATiffOfAFewBytesAnnouncingGigapixelsIsRefusedWithTheReason
         }
     }
 }
+
+// A picture stored at a whole multiple of the size it is drawn at is drawn by
+// that reduction alone: each drawn pixel the exact average of the block of
+// the file's pixels it covers, with no scale after it.
+TEST(PictureRoutines, APictureStoredAtAWholeMultipleOfItsDrawnSizeIsItsBlocksAveraged)
+{
+    using namespace picturefixture;
+    const QString path = MakeTestDir(QStringLiteral("wholemultiple")) + QStringLiteral("/picture.png");
+    ASSERT_TRUE(WriteTestFile(path, PngBytes(Pattern(400, 300, true), {PNG_COLOR_TYPE_RGB_ALPHA, 8})));
+    const QImage whole = LibpngPicture(path);
+    ASSERT_FALSE(whole.isNull());
+    for (int k : {2, 4, 25}) {
+        SCOPED_TRACE(k);
+        QImage drawn;
+        ASSERT_TRUE(ReadPictureDrawn(path, DrawnAt(QSize(400 / k, 300 / k)), drawn));
+        EXPECT_EQ(MaxDifference(drawn, BoxAverage(whole, k)), 0);
+    }
+}

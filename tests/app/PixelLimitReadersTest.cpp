@@ -26,6 +26,8 @@
 #include "tests/TestSupport.h"
 #include "tests/platform/AnnouncingPictures.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,9 +37,12 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -382,4 +387,106 @@ TEST(PixelLimitReaders, EveryDecoderOfTheProgramIsOnTheList)
         EXPECT_TRUE(listed.count(source)) << source << " decodes pictures and is not on the list";
     for (const std::string& source : listed)
         EXPECT_TRUE(found.count(source)) << source << " is on the list but no longer decodes pictures";
+}
+
+namespace {
+
+// The bytes of address space the process holds now.
+qint64 AddressSpaceBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// Small pictures of every format, each past the Add command's floor: a
+// lossless WebP of a pixel (a few dozen bytes before the floor's zeros) and
+// a lossy one among them.
+std::vector<std::pair<Kind, QByteArray>> SmallPictures(const QString& dir)
+{
+    using namespace picturefixture;
+    const QImage picture = Pattern(64, 48);
+    JpegImage jpeg;
+    Bitmap bitmap = Bitmap::FromQImage(picture, PixelFormat::pf24bit);
+    const QString tiff = dir + QStringLiteral("/small-source.tif");
+    QFile tiffFile(tiff);
+    if (!jpeg.Encode(bitmap, 90) || !WriteTiff(tiff, picture, {}) || !tiffFile.open(QIODevice::ReadOnly))
+        return {};
+    QBuffer bmp;
+    bmp.open(QIODevice::WriteOnly);
+    picture.save(&bmp, "BMP");
+    return {
+        {Kind::Jpeg, PastTheFloor(jpeg.Bytes())},
+        {Kind::Png, PastTheFloor(PngBytes(picture, {}))},
+        {Kind::Gif, PastTheFloor(GifBytes(picture, false))},
+        {Kind::Tiff, PastTheFloor(tiffFile.readAll())},
+        {Kind::Fax, PastTheFloor(BlankG4Tiff(64, 48))},
+        {Kind::Bmp, bmp.data()},
+        {Kind::Webp, PastTheFloor(WebpBytes(picture.copy(0, 0, 1, 1), true))},
+        {Kind::Webp, PastTheFloor(WebpBytes(picture, false))},
+    };
+}
+
+} // namespace
+
+// Run by the test below in a process of its own: every reader reads each
+// small picture once as the program starts (its libraries, plugins and
+// threads then in place), and again with the process's address space held
+// to 400 MB more than it holds: a reader that reserved more than its file
+// and its pixels (a fixed 512 MB for any WebP) would fail or abort there.
+TEST(PixelLimitReadersChild, EveryReaderReadsSmallPicturesWithinAFewHundredMegabytes)
+{
+    if (qEnvironmentVariableIsEmpty("QZ_ADDRESS_SPACE_CHILD"))
+        GTEST_SKIP() << "run by PixelLimitReaders.EveryReaderReadsSmallPicturesWithinAFewHundredMegabytes";
+    NewAlbumModel();
+    AutoScalePhoto = true;
+    const QString dir = MakeTestDir(QStringLiteral("addressspace"));
+    const std::vector<std::pair<Kind, QByteArray>> pictures = SmallPictures(dir);
+    ASSERT_FALSE(pictures.empty());
+    std::vector<QString> files;
+    for (const auto& [kind, bytes] : pictures) {
+        files.push_back(dir + QStringLiteral("/small-%1%2").arg(files.size()).arg(ExtensionOf(kind)));
+        ASSERT_TRUE(WriteTestFile(files.back(), bytes));
+    }
+    const std::vector<Reader> readers = Readers();
+    const auto readAll = [&](const char* when) {
+        std::set<Kind> tried;
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            for (const Reader& reader : readers) {
+                const auto& [kind, bytes] = pictures[i];
+                if (!reader.Takes.count(kind))
+                    continue;
+                tried.insert(kind);
+                SCOPED_TRACE(std::string(reader.What) + ", a " + NameOf(kind) + " of " + std::to_string(bytes.size()) +
+                             " bytes, " + when);
+                const Outcome outcome = reader.Read(files[i], bytes, kind);
+                EXPECT_TRUE(outcome.Read) << outcome.Why.toStdString();
+            }
+        EXPECT_EQ(tried, EveryFormat);
+    };
+    readAll("as the program starts");
+    const qint64 held = AddressSpaceBytes();
+    ASSERT_GT(held, 0);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    limit.rlim_cur = rlim_t(held + (qint64(400) << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    readAll("within 400 MB more address space");
+    NewAlbumModel();
+}
+
+TEST(PixelLimitReaders, EveryReaderReadsSmallPicturesWithinAFewHundredMegabytes)
+{
+    qputenv("QZ_ADDRESS_SPACE_CHILD", "1");
+    QByteArray output;
+    const int rc = RunProgram(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=PixelLimitReadersChild.EveryReaderReadsSmallPicturesWithinAFewHundredMegabytes")},
+        &output, ProgramWaitLimitMs);
+    qunsetenv("QZ_ADDRESS_SPACE_CHILD");
+    EXPECT_EQ(rc, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }

@@ -27,9 +27,12 @@ struct BilevelLayout {
     int FillOrder = FILLORDER_MSB2LSB;
 };
 
-// Black and white in no regular pattern, so that every block differs.
+// Black and white in no regular pattern, so that every block differs; and
+// rows all white or all black among them, as a fax's margins and rules.
 bool IsBlack(int x, int y)
 {
+    if (y % 6 == 2 || y % 11 == 5)
+        return y % 4 == 1;
     const unsigned v = unsigned(x) * 2654435761u ^ unsigned(y) * 40503u;
     return (v >> 13) % 3 == 0 || x == y;
 }

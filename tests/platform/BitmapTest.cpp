@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -245,4 +246,28 @@ TEST(Bitmap, FilledBitmapsHoldTheirByteEverywhere)
     Bitmap red = Bitmap::Filled(3, 4, PixelFormat::pf24bit, 0);
     red.Fill(RgbColor(200, 10, 20));
     EXPECT_EQ(PixelRgb(red, 2, 3), (std::array<int, 3>{200, 10, 20}));
+}
+
+// An opaque image (RGB32) is taken to 24 bits in one pass: the same bytes as
+// the plain way, through the image with alpha forced to 255, at sizes whose
+// rows end inside a word and one large enough for memory of its own.
+TEST(Bitmap, AnOpaqueImageTakenTo24BitsIsThePlainWaysPicture)
+{
+    for (const QSize size : {QSize(1, 1), QSize(7, 5), QSize(301, 3), QSize(1601, 1203)}) {
+        SCOPED_TRACE(size.width());
+        QImage opaque(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(opaque.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = qRgb((x * 7 + y) & 0xFF, (x ^ (y * 3)) & 0xFF, (x * y + 11) & 0xFF);
+        }
+        const Bitmap fast = Bitmap::FromQImage(opaque, PixelFormat::pf24bit);
+        const Bitmap plain = Bitmap::FromQImage(opaque.convertToFormat(QImage::Format_ARGB32), PixelFormat::pf24bit);
+        ASSERT_EQ(fast.Format(), PixelFormat::pf24bit);
+        ASSERT_EQ(fast.Width(), plain.Width());
+        ASSERT_EQ(fast.Height(), plain.Height());
+        for (int y = 0; y < size.height(); ++y)
+            ASSERT_EQ(std::memcmp(fast.ScanLine(y), plain.ScanLine(y), std::size_t(size.width()) * 3), 0) << "row " << y;
+        EXPECT_EQ(fast.Image().dotsPerMeterX(), plain.Image().dotsPerMeterX());
+    }
 }

@@ -444,6 +444,7 @@ Comparison ComparePicture(const ComparedPicture& picture, int index)
 // bits, the ways of decoding taking turns, so that each meets every kind.
 TEST(JpegImage, EveryDecodeGivesWhatLibjpegGivesDecodingEveryRow)
 {
+    const PatternedMemory patterned;
     using Layout = StoredJpegLayout;
     struct Sampling {
         const char* What;

@@ -280,6 +280,7 @@ std::vector<Damaged> DamagedCopies(const QByteArray& whole, int height)
 // its sides, and the data past the part is read to its end.
 TEST(JpegRegion, APartDecodesToWhatTheWholeDecodeGivesThere)
 {
+    const PatternedMemory patterned;
     const RegionLayout layouts[] = {
         {"grey", 1, 1, 1, 0, 0, false},
         {"4:4:4", 3, 1, 1, 0, 0, false},

@@ -58,7 +58,8 @@ struct Layout {
     TiffLayout Tiff;
     QImage TiffPicture;
     QImage Expected;    // the whole picture where libpng's simplified reader
-                        // would take 16-bit samples as linear light
+                        // would take 16-bit samples as linear light, and
+                        // where no library's plain decode gives it
 };
 
 // A 16-bit PNG's picture as written: its samples are the 8-bit ones times
@@ -101,6 +102,8 @@ std::vector<Layout> Layouts()
         for (int x = 0; x < few.width(); ++x)
             few.setPixel(x, y, qRgba((x / 10) * 25, (y / 10) * 40, 90, x < 20 ? 0 : 255));
     png("PNG palette 8-bit with alpha", few, {PNG_COLOR_TYPE_PALETTE, 8});
+    // An animation's first frame, as Qt's own reader composes it.
+    all.push_back({"WebP animation", QStringLiteral("animated.webp"), AnimatedWebp(alpha, opaque), {}, {}, alpha});
     all.push_back({"GIF", QStringLiteral("plain.gif"), GifBytes(alpha, false), {}, {}, {}});
     all.push_back({"GIF interlaced", QStringLiteral("interlaced.gif"), GifBytes(alpha, true), {}, {}, {}});
     const auto tiff = [&](const char* what, const QImage& image, TiffLayout layout) {
@@ -343,6 +346,31 @@ QImage ImageMagickPicture(const QString& path, QSize size)
             image.setPixel(x, y, qRgba(p[0], p[1], p[2], p[3]));
         }
     return Premultiplied(image);
+}
+
+// A LogLuv or LogL page, whose samples its SGILog codec converts for
+// libtiff's RGBA reader whatever SampleFormat it declares (signed 16-bit
+// here), is libtiff's whole decode, whole and reduced, and announces its size.
+TEST_F(PictureFileTest, LogLuvAndLogLPagesAreLibtiffsWholeDecode)
+{
+    const QString path = dir + QStringLiteral("/luminance.tif");
+    for (const NamedSgiLogLayout& c : SgiLogLayouts())
+        for (const QSize size : {QSize(1, 1), QSize(8, 4), QSize(37, 11)}) {
+            SCOPED_TRACE(std::string(c.What) + ", " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+            ASSERT_TRUE(WriteSgiLogTiff(path, size.width(), size.height(), c.Layout));
+            ASSERT_TRUE(LibtiffShowsTheSamples(path));
+            const QImage library = LibtiffPicture(path);
+            ASSERT_EQ(library.size(), size);
+            QSize announced;
+            QString why;
+            ASSERT_TRUE(ReadPictureFileSize(path, announced, why)) << why.toStdString();
+            EXPECT_EQ(announced, size);
+            for (int k : {1, 2, 5}) {
+                QImage read;
+                ASSERT_TRUE(ReadPictureFileReduced(path, By(k), read, why)) << why.toStdString();
+                EXPECT_EQ(MaxDifference(read, BoxAverage(library, k)), 0) << "reduced by " << k;
+            }
+        }
 }
 
 // Pages libtiff's RGBA reader does not take (grey of 12 or 32 bits, floating

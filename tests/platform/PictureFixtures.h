@@ -3,6 +3,7 @@
 // where no writer makes the layout, bit by bit here), for the readers' tests.
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
+#include "tests/ExifChunkFixture.h"
 #include "tests/LibjpegWriter.h"
 
 #include <QByteArray>
@@ -755,10 +756,12 @@ inline QImage LibtiffPicture(const QString& path)
     return image;
 }
 
-// Whether the first page's samples are unsigned integers (SampleFormat 1, or
-// 4, untyped), as libtiff's RGBA reader takes every sample: where they are
-// not, its whole decode shows another picture than the page holds.
-inline bool TiffSamplesAreUnsigned(const QString& path)
+// Whether libtiff's RGBA reader shows the first page's samples as they are:
+// unsigned integers (SampleFormat 1, or 4, untyped), which it takes every
+// sample for, or the LogLuv and LogL pages its SGILog codec converts for it.
+// Of any other page its whole decode shows another picture than the page
+// holds.
+inline bool LibtiffShowsTheSamples(const QString& path)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
@@ -767,10 +770,67 @@ inline bool TiffSamplesAreUnsigned(const QString& path)
     TIFFOpenOptionsFree(options);
     if (!tiff)
         return false;
-    uint16_t format = SAMPLEFORMAT_UINT;
+    uint16_t format = SAMPLEFORMAT_UINT, photometric = 0, compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     TIFFClose(tiff);
-    return format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID;
+    const bool sgiLog = (photometric == PHOTOMETRIC_LOGLUV || photometric == PHOTOMETRIC_LOGL) &&
+                        (compression == COMPRESSION_SGILOG || compression == COMPRESSION_SGILOG24);
+    return format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID || sgiLog;
+}
+
+// A page of luminance in the SGILog codec (its samples given to libtiff as
+// 16-bit integers: a log of the luminance, Y = 2^((L + 0.5) / 256 - 64), and
+// for LogLuv the chromaticity u' and v' times 32768), as a w x h picture of
+// luminances and colours made of the pixel's place.
+struct SgiLogLayout {
+    bool Luv = true;                      // LogLuv (3 samples), else LogL (1)
+    int Compression = COMPRESSION_SGILOG; // or COMPRESSION_SGILOG24 (LogLuv only)
+};
+
+// Every kind of SGILog page: LogLuv in 32 and 24 bits, and LogL.
+struct NamedSgiLogLayout {
+    const char* What;
+    SgiLogLayout Layout;
+};
+inline std::vector<NamedSgiLogLayout> SgiLogLayouts()
+{
+    return {{"LogLuv", {true, COMPRESSION_SGILOG}},
+            {"LogLuv of 24 bits", {true, COMPRESSION_SGILOG24}},
+            {"LogL", {false, COMPRESSION_SGILOG}}};
+}
+
+inline bool WriteSgiLogTiff(const QString& path, int w, int h, const SgiLogLayout& layout)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    const int samples = layout.Luv ? 3 : 1;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.Compression);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.Luv ? PHOTOMETRIC_LOGLUV : PHOTOMETRIC_LOGL);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_16BIT);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(std::max(1, h / 2)));
+    std::vector<int16_t> row(std::size_t(w) * samples);
+    bool written = true;
+    for (int y = 0; y < h && written; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int16_t* p = row.data() + std::size_t(x) * samples;
+            // Luminances from 1/16 to 1, each a step of an eighth of a stop.
+            p[0] = int16_t(256 * (64 - 4) + 32 * ((x * 5 + y * 3) % 33));
+            if (layout.Luv) {
+                p[1] = int16_t(32768 * (0.16 + 0.01 * ((x + 2 * y) % 9)));   // u'
+                p[2] = int16_t(32768 * (0.42 + 0.01 * ((3 * x + y) % 9)));   // v'
+            }
+        }
+        written = TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) == 1;
+    }
+    TIFFClose(tiff);
+    return written;
 }
 
 // ---- GIF ----------------------------------------------------------------------
@@ -842,6 +902,37 @@ inline QByteArray WebpBytes(const QImage& source, bool lossless)
     const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
     WebPFree(out);
     return bytes;
+}
+
+// An animated WebP of two frames on a canvas of their size, the first drawn
+// first: each frame a lossless picture in its ANMF chunk.
+inline QByteArray AnimatedWebp(const QImage& first, const QImage& second)
+{
+    const auto put24 = [](QByteArray& b, int v) {
+        for (int shift = 0; shift < 24; shift += 8)
+            b += char((v >> shift) & 0xFF);
+    };
+    QByteArray frames;
+    for (const QImage* frame : {&first, &second}) {
+        QByteArray anmf;
+        put24(anmf, 0);
+        put24(anmf, 0);
+        put24(anmf, frame->width() - 1);
+        put24(anmf, frame->height() - 1);
+        put24(anmf, 100);
+        anmf += char(0x02);   // drawn over nothing
+        anmf += WebpBytes(*frame, true).mid(12);
+        frames += exifchunk::RiffChunk("ANMF", anmf);
+    }
+    const QByteArray anim = exifchunk::RiffChunk("ANIM", QByteArray(6, '\0'));
+    QByteArray header(1, char(0x02 | 0x10));   // an animation, with alpha
+    header += QByteArray(3, '\0');
+    put24(header, first.width() - 1);
+    put24(header, first.height() - 1);
+    const QByteArray chunks = exifchunk::RiffChunk("VP8X", header) + anim + frames;
+    QByteArray file("RIFF");
+    exifchunk::PutLittle32(file, quint32(4 + chunks.size()));
+    return file + "WEBP" + chunks;
 }
 
 // ---- Comparing pictures -------------------------------------------------------

@@ -1,7 +1,9 @@
 // The reduced read's arithmetic against the plain way (every block of the
-// whole picture averaged, BoxAverage): blocks summed before their sums,
-// quotients by multiplication (blocks of more than 16 million pixels, whose
-// sums pass 2^32, by division), a grey or opaque block's one quotient.
+// whole picture averaged, BoxAverage): blocks summed before their sums (a
+// row's part of a block up to 256 pixels wide two channels to a word, a
+// wider one a channel at a time), quotients by multiplication (blocks of
+// more than 16 million pixels, whose sums pass 2^32, by division), a grey or
+// opaque block's one quotient.
 #include "platform/PictureFile.h"
 #include "tests/TestSupport.h"
 #include "tests/platform/PictureFixtures.h"

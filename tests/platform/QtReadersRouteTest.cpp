@@ -5,7 +5,6 @@
 // still writes the formats whose reading it hands on, and reads back what it
 // wrote.
 #include "platform/PictureFile.h"
-#include "tests/ExifChunkFixture.h"
 #include "tests/TestSupport.h"
 #include "tests/platform/PictureFixtures.h"
 
@@ -27,37 +26,6 @@ QImage ProgramRead(const QString& file)
     QString why;
     EXPECT_TRUE(ReadPictureFileReduced(file, [](QSize) { return 1; }, picture, why)) << why.toStdString();
     return picture;
-}
-
-// An animated WebP of two frames on a canvas of their size, the first drawn
-// first: each frame a lossless picture in its ANMF chunk.
-QByteArray AnimatedWebp(const QImage& first, const QImage& second)
-{
-    const auto put24 = [](QByteArray& b, int v) {
-        for (int shift = 0; shift < 24; shift += 8)
-            b += char((v >> shift) & 0xFF);
-    };
-    QByteArray frames;
-    for (const QImage* frame : {&first, &second}) {
-        QByteArray anmf;
-        put24(anmf, 0);
-        put24(anmf, 0);
-        put24(anmf, frame->width() - 1);
-        put24(anmf, frame->height() - 1);
-        put24(anmf, 100);
-        anmf += char(0x02);   // drawn over nothing
-        anmf += WebpBytes(*frame, true).mid(12);
-        frames += exifchunk::RiffChunk("ANMF", anmf);
-    }
-    const QByteArray anim = exifchunk::RiffChunk("ANIM", QByteArray(6, '\0'));
-    QByteArray header(1, char(0x02 | 0x10));   // an animation, with alpha
-    header += QByteArray(3, '\0');
-    put24(header, first.width() - 1);
-    put24(header, first.height() - 1);
-    const QByteArray chunks = exifchunk::RiffChunk("VP8X", header) + anim + frames;
-    QByteArray file("RIFF");
-    exifchunk::PutLittle32(file, quint32(4 + chunks.size()));
-    return file + "WEBP" + chunks;
 }
 
 } // namespace
