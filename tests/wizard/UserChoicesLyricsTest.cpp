@@ -300,7 +300,7 @@ TEST_F(UserChoicesReachTheOutput, UnreadableLyricsOfRepeatedMusic)
              TqzKLOKRcd rcd;
              EXPECT_FALSE(LoadKLOKFile(rcd, seen));
          }},
-        {"synced", QStringLiteral("short.lrc"), QByteArray("\x01\x02\xff no lyrics\r\n", 15),
+        {"synced", QStringLiteral("short.lrc"), QByteArray("\x01\x02\x00\xff no lyrics\r\n", 16),
          [](const QString& seen) {
              TLRCList list;
              EXPECT_FALSE(ReadLrcFile(seen, list));
