@@ -54,9 +54,11 @@ void RemoveTempFile(const QString& fileName)
     DeleteTempFile(fileName);
 }
 
-bool PutSilentVideoInPlace(const QString& video, const QString& target, const QString& stayedText,
+bool PutSilentVideoInPlace(const QString& video, const QString& chosen, const QString& stayedText,
                            QString& failureText)
 {
+    // A link at the chosen name stays, naming the video.
+    const QString target = WrittenTarget(chosen);
     // The video was made as a private file; the output is not.
     GivePlainWriteMode(video, target);
     if (std::rename(QFile::encodeName(video).constData(), QFile::encodeName(target).constData()) == 0)
