@@ -5,6 +5,7 @@
 #include "platform/OutputFileMode.h"
 #include "platform/WriteFailure.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -29,6 +30,26 @@ QString FreeFileBeside(const QString& target, const QString& ext, QString* reaso
     const QFileInfo info(WrittenTarget(target));
     const QString base = info.absolutePath() + QStringLiteral("/.~") + info.completeBaseName() + QStringLiteral(".part");
     return CreateFreeFile([&](int n) { return base + QString::number(n) + ext; }, 1000, reason);
+}
+
+QString KeepFileBeside(const QString& file, const QString& target)
+{
+    const QFileInfo info(WrittenTarget(target));
+    const QString suffix = QFileInfo(file).suffix();
+    const QString ext = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
+    const QString base = info.absolutePath() + QStringLiteral("/") + info.completeBaseName()
+                         + QString::number(QDateTime::currentMSecsSinceEpoch());
+    // An empty file of ours takes the name first; the rename then replaces
+    // only it.
+    const QString kept = CreateFreeFile(
+        [&](int n) { return base + (n ? QStringLiteral("_%1").arg(n) : QString()) + ext; }, 1000);
+    if (kept.isEmpty())
+        return file;
+    if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) != 0) {
+        QFile::remove(kept);
+        return file;
+    }
+    return kept;
 }
 
 TBesideFile::TBesideFile(const QString& target) : target_(WrittenTarget(target))

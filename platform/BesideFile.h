@@ -16,6 +16,13 @@ QString WrittenTarget(const QString& fileName);
 // system's words.
 QString FreeFileBeside(const QString& target, const QString& ext, QString* reason = nullptr);
 
+// A side file (FreeFileBeside's) that could not take its target's name,
+// kept for the user: moved to a visible free name beside the target, named as
+// the target with a number ("show.avi" gives "show1734567890123.avi"), so
+// that a message can send the user to it. The file's name afterwards (file
+// itself when it could not be moved).
+QString KeepFileBeside(const QString& file, const QString& target);
+
 // A new file written beside its target and renamed over it once complete, so
 // that a failed or cancelled output leaves the previous file as it was: every
 // output the program makes in the user's place is made so. The file, hidden

@@ -4,6 +4,7 @@
 
 #include "media/MusicPreparation.h"
 #include "media/FFmpegRunner.h"
+#include "platform/BesideFile.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/OutputFileMode.h"
@@ -72,7 +73,8 @@ bool PutSilentVideoInPlace(const QString& video, const QString& chosen, const QS
             return true;
         }
     }
-    failureText = WriteFailureText(stayedText + QDir::toNativeSeparators(video), target, reason);
+    // The video stays where the user can find it, named in the message.
+    failureText = WriteFailureText(stayedText + QDir::toNativeSeparators(KeepFileBeside(video, target)), target, reason);
     return false;
 }
 
