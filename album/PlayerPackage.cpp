@@ -4,9 +4,9 @@
 #include "album/AlbumModel.h"
 #include "album/PackagedPhoto.h"
 #include "album/Settings.h"
+#include "platform/BesideFile.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
-#include "platform/OutputFileMode.h"
 #include "platform/WriteFailure.h"
 
 #include <QFile>
@@ -16,7 +16,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -232,50 +231,20 @@ bool TAlbumTempFile::AppendTo(QIODevice& out) const
     return !fileName.isEmpty() && AppendFileBytes(out, fileName, size);
 }
 
-namespace {
-
-// A new file beside target, created exclusively so that nothing else is
-// overwritten, with the permissions a plain write of target leaves. Empty
-// (and fd -1) when the folder takes no new file; reason then says why.
-QString CreateBesideFile(const QString& target, int& fd, QString& reason)
-{
-    fd = -1;
-    for (int n = 1; n <= 1000; ++n) {
-        const QString name = target + QStringLiteral(".~qz%1").arg(n);
-        fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            GivePlainWriteMode(name, target);
-            return name;
-        }
-        const int why = errno;
-        reason = SystemReason(why);
-        if (why != EEXIST)
-            break;
-    }
-    return QString();
-}
-
-} // namespace
-
 bool WritePlayerPackage(const QString& fileName, const std::function<bool(QIODevice&)>& body, PackageError& error,
                         QString& reason, const std::function<bool(const QString& writtenFile)>& verify)
 {
     error = PackageError::None;
     reason.clear();
     // A link keeps pointing at the package it named.
-    const QFileInfo info(fileName);
-    const QString target = info.isSymLink() ? info.symLinkTarget() : fileName;
-    int fd = -1;
-    const QString written = CreateBesideFile(target, fd, reason);
-    if (written.isEmpty()) {
+    TBesideFile written(fileName);
+    if (written.FileName().isEmpty()) {
+        reason = written.ErrorText;
         error = PackageError::CannotOpenTarget;
         return false;
     }
-    TWholeWritesFile<QFile> out;
-    bool ok = out.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
-    if (!ok)
-        ::close(fd);
-    ok = ok && body(out) && out.flush();
+    TWholeWritesFile<QFile> out(written.FileName());
+    bool ok = out.open(QIODevice::ReadWrite) && body(out) && out.flush();
     if (ok && ::fsync(out.handle()) != 0) {
         const int why = errno;
         reason = SystemReason(why);
@@ -289,23 +258,20 @@ bool WritePlayerPackage(const QString& fileName, const std::function<bool(QIODev
         ok = false;
     }
     if (!ok) {
-        QFile::remove(written);
         error = PackageError::WriteFailed;
         return false;
     }
-    if (verify && !verify(written)) {
-        QFile::remove(written);
+    if (verify && !verify(written.FileName())) {
         error = PackageError::CheckFailed;
         return false;
     }
-    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) != 0) {
-        const int why = errno;
-        reason = SystemReason(why);
-        QFile::remove(written);
+    if (!written.Commit()) {
+        reason = written.ErrorText;
         error = PackageError::WriteFailed;
         return false;
     }
     // The package is a program: whoever may read it may run it.
+    const QString target = WrittenTarget(fileName);
     QFile::Permissions perms = QFile::permissions(target);
     if (perms & QFileDevice::ReadOwner)
         perms |= QFileDevice::ExeOwner | QFileDevice::ExeUser;

@@ -114,12 +114,16 @@ QSize DiscRenderSize(int kind, int aspect, float& pixelAspectX)
 
 void TEnhancedVideoExport::Message(const QString& text, TExportMessage kind)
 {
+    // A message ends the video's work (made, stopped or failed): the bar
+    // stands at rest under it.
+    Progress(0, 0);
     if (OnMessage)
         OnMessage(text, kind);
 }
 
 void TEnhancedVideoExport::WriteFailure(const QString& text)
 {
+    Progress(0, 0);
     if (OnWriteFailure)
         OnWriteFailure(text);
     else
@@ -321,16 +325,24 @@ bool TEnhancedVideoExport::PlaceVideo(TBesideFile& video, const QString& out, co
     return true;
 }
 
+bool TEnhancedVideoExport::TellStopped(const QString& fileName, double fps)
+{
+    if (!Stopped)
+        return false;
+    const int lengthMs = static_cast<int>(DelphiRound(State.FramesWritten / static_cast<long double>(fps) * 1000));
+    Message(StoppedVideoText(fileName, lengthMs), TExportMessage::Information);
+    return true;
+}
+
 void TEnhancedVideoExport::Finished(const QString& fileName, const QString& doneText, double fps)
 {
     Progress(0, 100);
     Status(QStringLiteral("Ready"));
-    if (Stopped) {
-        const int lengthMs = static_cast<int>(DelphiRound(State.FramesWritten / static_cast<long double>(fps) * 1000));
-        Message(StoppedVideoText(fileName, lengthMs), TExportMessage::Information);
+    // A stop keeps the frames made: that video is shown as a whole one is.
+    if (!TellStopped(fileName, fps))
+        Message(GeneratedDoneText(doneText, fileName), TExportMessage::Information);
+    else if (State.FramesWritten == 0)
         return;
-    }
-    Message(GeneratedDoneText(doneText, fileName), TExportMessage::Information);
     if (OpenGeneratedFolder)
         OpenGeneratedFolder(fileName);
 }
@@ -703,10 +715,7 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
         }
         Status(QStringLiteral("Ready"));
         Progress(0, 0);
-        if (Stopped) {
-            Finished(p, QString(), fps);
-            return true;
-        }
+        TellStopped(p, fps);
         if (OnQuestion && OnQuestion(QStringLiteral("AVI video has been generated,Do you want to find the file location?"))
             && ShowGeneratedFile)
             ShowGeneratedFile(p);

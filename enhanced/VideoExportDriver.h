@@ -197,8 +197,12 @@ private:
     // the user chose when the drive was short); false with the reason.
     static bool PlaceVideo(TBesideFile& video, const QString& out, const QString& target, QString& reason);
     // The bar at rest, "Ready", and the message of a video made into
-    // fileName: doneText, or that it was stopped and how long it is.
+    // fileName: doneText, or that it was stopped and how long it is; then its
+    // folder opens, unless the stop came before any frame was kept.
     void Finished(const QString& fileName, const QString& doneText, double fps);
+    // When the user stopped the video: the message naming fileName and the
+    // length kept, and true.
+    bool TellStopped(const QString& fileName, double fps);
     // Puts the WAV sound into the silent AVI and leaves the result at dstFile.
     bool MakeAvifileWithWav(TBesideFile& video, const QString& wavFile, const QString& dstFile);
     QString LoopErrorText;

@@ -5,6 +5,7 @@
 
 #include "imaging/RowBands.h"
 #include "platform/AvText.h"
+#include "platform/BesideFile.h"
 #include "platform/DelphiMath.h"
 #include "platform/OutputFileMode.h"
 
@@ -582,7 +583,8 @@ bool TqzAviClass::SaveAs(const QString& fileName)
     // The new file is written beside the target and replaces it only when
     // complete, so a failed save leaves the old file (which may be a source)
     // as it was.
-    const QFileInfo target(fileName);
+    // A link at the name stays, naming the new file.
+    const QFileInfo target(WrittenTarget(fileName));
     QString tempName;
     {
         QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.qzavi-XXXXXX.avi"));

@@ -103,3 +103,13 @@ bool AskVideoFileOptions(QWidget* owner, TVideoOptionsKind kind, TVideoFileOptio
     options.SampleRate = form.Cb4Tag;
     return true;
 }
+
+bool TChosenVideoOptions::Ask(QWidget* owner, TVideoOptionsKind kind, TVideoFileOptions& options, bool wide,
+                              bool limitToScreen)
+{
+    const auto last = chosen_.find(kind);
+    if (!AskVideoFileOptions(owner, kind, options, wide, limitToScreen, last != chosen_.end() ? &last->second : nullptr))
+        return false;
+    chosen_[kind] = options;
+    return true;
+}

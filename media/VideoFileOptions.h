@@ -4,6 +4,8 @@
 // read back into plain values. Every wizard with a video menu uses this.
 #include <QString>
 
+#include <map>
+
 class QWidget;
 
 enum class TVideoOptionsKind { Phone3gp, Mp4, Mpg, Wmv };
@@ -25,3 +27,17 @@ struct TVideoFileOptions {
 // of the kind): its size, rates and sound as they were chosen.
 bool AskVideoFileOptions(QWidget* owner, TVideoOptionsKind kind, TVideoFileOptions& options, bool wide = false,
                          bool limitToScreen = false, const TVideoFileOptions* shown = nullptr);
+
+// The options the user last confirmed in each kind's dialog, kept by the
+// window that asks for its life: the dialog opens on them again (also after
+// a video that failed), the first time on its own values.
+class TChosenVideoOptions {
+public:
+    // AskVideoFileOptions, opening on the kind's last choice and keeping the
+    // one confirmed.
+    bool Ask(QWidget* owner, TVideoOptionsKind kind, TVideoFileOptions& options, bool wide = false,
+             bool limitToScreen = false);
+
+private:
+    std::map<TVideoOptionsKind, TVideoFileOptions> chosen_;
+};

@@ -12,22 +12,50 @@
 #include <cerrno>
 #include <cstdio>
 
-QString FreeFileBeside(const QString& target, const QString& ext, QString* reason)
+QString WrittenTarget(const QString& fileName)
 {
-    const QFileInfo info(target);
-    const QString base = info.absolutePath() + QStringLiteral("/") + info.completeBaseName()
-                         + QString::number(QDateTime::currentMSecsSinceEpoch());
-    return CreateFreeFile(
-        [&](int n) { return base + (n ? QStringLiteral("_%1").arg(n) : QString()) + ext; }, 1000, reason);
+    const QString name = QFileInfo(fileName).absoluteFilePath();
+    QFileInfo info(name);
+    // As deep as the system itself follows links; a loop names no file.
+    for (int depth = 0; depth < 40; ++depth) {
+        if (!info.isSymLink())
+            return info.absoluteFilePath();
+        info.setFile(info.symLinkTarget());
+    }
+    return name;
 }
 
-TBesideFile::TBesideFile(const QString& target) : target_(QFileInfo(target).absoluteFilePath())
+QString FreeFileBeside(const QString& target, const QString& ext, QString* reason)
 {
-    const QFileInfo info(target_);
-    const QString folder = info.absolutePath() + QStringLiteral("/.~") + info.completeBaseName();
-    const QString ext = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    name_ = CreateFreeFile([&](int n) { return folder + QStringLiteral(".part") + QString::number(n) + ext; }, 1000,
-                           &ErrorText);
+    const QFileInfo info(WrittenTarget(target));
+    const QString base = info.absolutePath() + QStringLiteral("/.~") + info.completeBaseName() + QStringLiteral(".part");
+    return CreateFreeFile([&](int n) { return base + QString::number(n) + ext; }, 1000, reason);
+}
+
+QString KeepFileBeside(const QString& file, const QString& target)
+{
+    const QFileInfo info(WrittenTarget(target));
+    const QString suffix = QFileInfo(file).suffix();
+    const QString ext = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
+    const QString base = info.absolutePath() + QStringLiteral("/") + info.completeBaseName()
+                         + QString::number(QDateTime::currentMSecsSinceEpoch());
+    // An empty file of ours takes the name first; the rename then replaces
+    // only it.
+    const QString kept = CreateFreeFile(
+        [&](int n) { return base + (n ? QStringLiteral("_%1").arg(n) : QString()) + ext; }, 1000);
+    if (kept.isEmpty())
+        return file;
+    if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) != 0) {
+        QFile::remove(kept);
+        return file;
+    }
+    return kept;
+}
+
+TBesideFile::TBesideFile(const QString& target) : target_(WrittenTarget(target))
+{
+    const QString suffix = QFileInfo(target_).suffix();
+    name_ = FreeFileBeside(target_, suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix, &ErrorText);
 }
 
 TBesideFile::~TBesideFile()

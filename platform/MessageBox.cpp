@@ -65,6 +65,8 @@ MsgResult ShowWriterMessage(int writer, QWidget* owner, const QString& text, Msg
 {
     if (g_script) {
         g_script->Shown.push_back({text, icon, buttons, writer});
+        if (g_script->OnShown)
+            g_script->OnShown(g_script->Shown.back());
         if (!g_script->Answers.isEmpty())
             return g_script->Answers.takeFirst();
         return DefaultAnswer(buttons);

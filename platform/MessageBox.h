@@ -50,4 +50,7 @@ public:
     void Queue(MsgResult answer) { Answers.push_back(answer); }
     QList<ShownMessage> Shown;
     QList<MsgResult> Answers;
+    // Called as each message is shown, before it is answered: what stands
+    // under the box can be read then.
+    std::function<void(const ShownMessage&)> OnShown;
 };

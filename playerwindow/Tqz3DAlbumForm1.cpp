@@ -174,7 +174,7 @@ TAlbumExportResult Tqz3DAlbumForm1::RunExport(TAlbumVideoExport& loop)
     const auto speed = loop.OnSpeed;
     const auto sink = loop.FrameSink;
     loop.OnStatus = [&](const QString& text) {
-        Label1->setText(text);
+        frameLine_ = text;
         FormResize();
         if (status)
             status(text);
@@ -596,11 +596,20 @@ void Tqz3DAlbumForm1::FormResize()
     // Panel1 spans the client width. The row: the frame line from the left;
     // "Minimize" at the right edge, "Stop" before it and the speed before that.
     const int panelWidth = width();
-    for (QLabel* label : {Label1, Label2, Label3, Label4})
+    for (QLabel* label : {Label2, Label3, Label4})
         label->adjustSize();
     Label4->move(panelWidth - Label4->width(), 2);
     Label2->move(Label4->x() - 16 - Label2->width(), 2);
     Label3->move(Label2->x() - 8 - Label3->width(), 2 + (Label2->height() - Label3->height()) / 2);
+    // The frame line never runs under the speed: where the row is short it
+    // loses its start, keeping the frame numbers (its whole text as tip).
+    if (frameLine_.isEmpty())
+        frameLine_ = Label1->text();
+    const int room = std::max(0, (Label3->text().isEmpty() ? Label2->x() : Label3->x()) - 8 - Label1->x());
+    const QString shown = Label1->fontMetrics().elidedText(frameLine_, Qt::ElideLeft, room);
+    Label1->setText(shown);
+    Label1->setToolTip(shown == frameLine_ ? QString() : frameLine_);
+    Label1->adjustSize();
     PB->setGeometry(0, Panel1->height() - 16, panelWidth, 16);
 }
 

@@ -128,7 +128,8 @@ public slots:
     // in a 64 x 64 corner.
     void FormMouseDown(int x, int y);
     void FormMouseMove(int x, int y);
-    // Keeps "Minimize" at the right edge of the panel and the bar across it.
+    // Keeps "Minimize" at the right edge of the panel and the bar across it;
+    // the frame line takes the room left of the speed.
     void FormResize();
     // Window mode of an export: the form grows to show frames of width x
     // height above its panel (within the screen) and FrameView shows each.
@@ -170,6 +171,8 @@ private:
     // Makes the window topmost or not without hiding it.
     void SetTopmost(bool topmost);
 
+    // The frame line as the export gave it (Label1 may show it shortened).
+    QString frameLine_;
     std::unique_ptr<EglOffscreenTarget> exportTarget_;
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<AudioOutput> sound_;

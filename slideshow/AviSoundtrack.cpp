@@ -4,6 +4,7 @@
 
 #include "media/MusicPreparation.h"
 #include "media/FFmpegRunner.h"
+#include "platform/BesideFile.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/OutputFileMode.h"
@@ -54,9 +55,11 @@ void RemoveTempFile(const QString& fileName)
     DeleteTempFile(fileName);
 }
 
-bool PutSilentVideoInPlace(const QString& video, const QString& target, const QString& stayedText,
+bool PutSilentVideoInPlace(const QString& video, const QString& chosen, const QString& stayedText,
                            QString& failureText)
 {
+    // A link at the chosen name stays, naming the video.
+    const QString target = WrittenTarget(chosen);
     // The video was made as a private file; the output is not.
     GivePlainWriteMode(video, target);
     if (std::rename(QFile::encodeName(video).constData(), QFile::encodeName(target).constData()) == 0)
@@ -70,7 +73,8 @@ bool PutSilentVideoInPlace(const QString& video, const QString& target, const QS
             return true;
         }
     }
-    failureText = WriteFailureText(stayedText + QDir::toNativeSeparators(video), target, reason);
+    // The video stays where the user can find it, named in the message.
+    failureText = WriteFailureText(stayedText + QDir::toNativeSeparators(KeepFileBeside(video, target)), target, reason);
     return false;
 }
 

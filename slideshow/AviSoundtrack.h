@@ -36,8 +36,9 @@ void RemoveTempFile(const QString& fileName);
 
 // Puts a finished silent video in target's place: renamed (the video was made
 // beside it), or copied from another file system. When it cannot be, the
-// video stays where it is and failureText gets stayedText with its path, then
-// the target and the system's reason (the copy's own when a copy was tried).
+// video stays beside the target under a name the user sees (KeepFileBeside)
+// and failureText gets stayedText with its path, then the target and the
+// system's reason (the copy's own when a copy was tried).
 bool PutSilentVideoInPlace(const QString& video, const QString& target, const QString& stayedText,
                            QString& failureText);
 

@@ -41,6 +41,7 @@
 namespace {
 
 const char* const FailedText = "生成相册发生意外错误！";
+
 constexpr int TileSide = 128;
 // The largest side a template's preview is held at (the tile shows 128 x 128
 // of it); one decoded whole is at most twice as large.
@@ -62,6 +63,11 @@ int EffectIndex(const QString& text)
 }
 
 } // namespace
+
+QString WebAlbumRemovedText(const QString& folder)
+{
+    return QStringLiteral("为此相册建立的文件夹已删除：") + QDir::toNativeSeparators(folder);
+}
 
 QString NoWebTemplateText(const QString& folder)
 {
@@ -320,21 +326,25 @@ void TForm19::BitBtn1Click()
     };
     const bool fresh = !QFileInfo::exists(folder);
     bool made = false;
+    bool removed = false;
     {
         // Closing the dialog stops the album after the photo at work; then,
         // as after a failure, the folder made for it goes: nothing half-made
         // is left.
         TDialogWork work(this, [&maker] { maker.Stop = true; }, true);
         made = maker.MakeWebAlbum(folder, TempletPaths[LV->currentRow()], settings);
-        if (!made && fresh)
-            QDir(folder).removeRecursively();
+        if (!made && fresh && QFileInfo::exists(folder))
+            removed = QDir(folder).removeRecursively();
         if (work.Closed())
             return;
     }
     if (!made) {
-        // No "generated" question follows a failure.
+        // No "generated" question follows a failure. The file it names lay
+        // in a folder the user did not choose, which is gone: said so.
+        PB->setValue(0);
         ShowWriteFailure(this, TWriter::WebAlbum,
-                         QString::fromUtf8(FailedText) + QStringLiteral("\r\n\r\n") + maker.ErrorText);
+                         QString::fromUtf8(FailedText) + QStringLiteral("\r\n\r\n") + maker.ErrorText
+                             + (removed ? QStringLiteral("\r\n\r\n") + WebAlbumRemovedText(folder) : QString()));
     } else if (ShowMessage(this,
                            QStringLiteral("网页相册已生成，网页文件保存在：") + folder + QStringLiteral("/\r\n\r\n") +
                                QStringLiteral("现在是否打开生成的网页相册？"),

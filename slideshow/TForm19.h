@@ -74,3 +74,6 @@ protected:
 
 // The message when no template package is installed.
 QString NoWebTemplateText(const QString& folder);
+// Added to a failure's message when the folder made for the album (one the
+// user did not choose, "网页相册_1" beside an older one) was removed.
+QString WebAlbumRemovedText(const QString& folder);

@@ -406,7 +406,8 @@ public:
     std::function<bool(TqzAviClass& writer)> ChooseAviCompressor;
     std::function<bool(TVideoOptionsKind kind, TVideoFileOptions& options)> ChooseVideoOptions;
     // What ChooseVideoOptions does unless replaced: the 3GP or MP4 option
-    // dialog (the MP4 one in its MPG mode for a custom MPG).
+    // dialog (the MP4 one in its MPG mode for a custom MPG), opening on the
+    // kind's last choice in this wizard.
     bool AskVideoOptions(TVideoOptionsKind kind, TVideoFileOptions& options);
 
     // The expected frame count of the whole video (SlideshowVideoFrameCount:
@@ -521,13 +522,15 @@ private:
     // music as long as the frames the video wrote: cut when excess music is
     // to go or Stop ended the video early, else music as it is.
     QString MusicForFrames(const QString& music, bool chineseTexts);
-    // The end of a video written into fileName: a stopped one says so and
-    // names the file; otherwise the file is shown, after question (Yes/No)
+    // The end of a video written into fileName: a stopped one first says so
+    // and names the file; then the file is shown, after question (Yes/No)
     // when one is given.
     void VideoWritten(const QString& fileName, const QString& question = QString());
     void RunFormat(QAction* action);
     // The files of ours the running video made in the temporary folder.
     TTempCopies videoCopies;
+    // The options last chosen in each video option dialog.
+    TChosenVideoOptions chosenVideoOptions_;
     QString frameLyrics;
     QString ChooseVideoFile(const QString& filter, const QString& defaultExt);
     bool videoCursor = false;

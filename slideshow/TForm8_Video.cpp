@@ -160,8 +160,10 @@ QString WithReason(const QString& text, const QString& reason)
 }
 
 // Moves a video made in private over to, readable as any new file of the user's.
-bool RenameFile(const QString& from, const QString& to)
+bool RenameFile(const QString& from, const QString& chosen)
 {
+    // A link at the chosen name stays, naming the video.
+    const QString to = WrittenTarget(chosen);
     QFile::remove(to);
     GivePlainWriteMode(from, to);
     return QFile::rename(from, to);
@@ -504,13 +506,19 @@ MsgResult TForm8::VideoMessage(const QString& text, MsgIcon icon, MsgButtons but
 {
     if (closing)
         return MsgResult::Cancel;
+    // A message that only tells ends the video's work (a stop, a failure):
+    // the bar stands at rest under it; a question comes midway.
+    if (buttons == MsgButtons::Ok)
+        Pb->setValue(Pb->minimum());
     return ShowMessage(this, text, icon, buttons);
 }
 
 void TForm8::VideoWriteFailure(TWriter writer, const QString& text)
 {
-    if (!closing)
-        ShowWriteFailure(this, writer, text);
+    if (closing)
+        return;
+    Pb->setValue(Pb->minimum());
+    ShowWriteFailure(this, writer, text);
 }
 
 bool TForm8::ReportAviResult(TSlideshowAviResult result, const QString& fileName, const QString& error)
@@ -586,10 +594,9 @@ void TForm8::VideoWritten(const QString& fileName, const QString& question)
     VideoMade = true;
     if (closing)
         return;
-    if (VideoStopped) {
+    // A stop keeps the frames made: that video is shown as a whole one is.
+    if (VideoStopped)
         VideoMessage(StoppedVideoText(fileName, ClampInt(WrittenVideoMs)), MsgIcon::Information);
-        return;
-    }
     if (!question.isEmpty()
         && VideoMessage(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
@@ -997,7 +1004,7 @@ void TForm8::MakeFLV(const QString& fileName)
 
 bool TForm8::AskVideoOptions(TVideoOptionsKind kind, TVideoFileOptions& options)
 {
-    return AskVideoFileOptions(this, kind, options);
+    return chosenVideoOptions_.Ask(this, kind, options);
 }
 
 void TForm8::N3GP1Click()

@@ -4,6 +4,8 @@
 #include "platform/TextCodec.h"
 #include "platform/WriteFailure.h"
 
+#include <QDir>
+#include <QFileInfo>
 
 #include <charconv>
 #include <utility>
@@ -54,8 +56,12 @@ QByteArray TempletEncode(const QString& text)
 
 QString TempletDiskSpaceText(const QString& fileName)
 {
-    return fileName.left(2).toUpper() +
-           QStringLiteral("Insufficient disk space, delete unneeded files, click \"OK\" to save.");
+    // The place short of room leads the text: a drive letter where the name
+    // has one, else the folder the template goes into.
+    const bool drive = fileName.size() >= 2 && fileName[1] == QLatin1Char(':') && fileName[0].isLetter();
+    const QString place = drive ? fileName.left(2).toUpper()
+                                : QDir::toNativeSeparators(QFileInfo(fileName).absolutePath()) + QStringLiteral(": ");
+    return place + QStringLiteral("Insufficient disk space, delete unneeded files, click \"OK\" to save.");
 }
 
 void TqzFastIniWrite::Init(const QString& fileName)

@@ -293,9 +293,7 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
         // screen, bounds the sizes the dialog accepts.
         if (const int side = EglOffscreenTarget::LargestFrameSide(); side > 0)
             MaxVideoSize = side;
-        const auto chosen = chosenOptions_.find(kind);
-        return AskVideoFileOptions(&wizard_, kind, options, wide, !wizard_.OffscreenOutputAvailable,
-                                   chosen != chosenOptions_.end() ? &chosen->second : nullptr);
+        return chosenOptions_.Ask(&wizard_, kind, options, wide, !wizard_.OffscreenOutputAvailable);
     };
     ChooseCompressor = [this](TqzAviClass& writer, int& mergeMethod) {
         // An MPEG-4 (Xvid) encoder is preselected, merged by a stream copy;
@@ -796,7 +794,6 @@ void TWizardPageVideo::MakeMuxed(int kind, TVideoOptionsKind optionsKind, const 
     const bool wide = s.SpinEdit1 > 0 && double(s.SpinEdit2) / s.SpinEdit1 == 0.5625;
     if (!ChooseVideoOptions || !ChooseVideoOptions(optionsKind, options, wide))
         return;
-    chosenOptions_[optionsKind] = options;
     SetRenderSize(options.Width, options.Height, true);
     s.SetText(&TWizardSettings::Edit9, QString::number(options.Fps));
     Refresh();

@@ -172,9 +172,8 @@ private:
     // The save dialog's filter and extension of the running command; the disk
     // check offers the same dialog for another place.
     QString outputFilter_, outputExt_;
-    // The options last chosen in each option dialog, which opens on them
-    // again (also after a video that failed).
-    std::map<TVideoOptionsKind, TVideoFileOptions> chosenOptions_;
+    // The options last chosen in each option dialog.
+    TChosenVideoOptions chosenOptions_;
     TWizardSettings& Settings() const;
     // Shows the settings in the controls after the page changed them.
     void Refresh();

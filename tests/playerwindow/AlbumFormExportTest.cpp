@@ -81,6 +81,49 @@ TEST_F(AlbumFormExport, ShowsTheFrameCountProgressAndSpeed)
     EXPECT_NEAR(reds[19], PhotoColours[0].red(), 16);
 }
 
+// However narrow the panel, the frame line never runs under the speed, nor
+// the speed under "Stop": where the row is short the frame line loses its
+// start, keeps its frame numbers, and gives its whole text as a tip.
+TEST_F(AlbumFormExport, TheFrameLineGivesWayToTheSpeedInANarrowPanel)
+{
+    constexpr int Total = 302;
+    Tqz3DAlbumForm1 form;
+    form.DataFileName = WriteAlbum();
+    form.ExportFrameCount = Total;
+    TAlbumVideoExport loop;
+    loop.DataFileName = form.DataFileName;
+    loop.ExportFrameCount = Total;
+    const QString line = QStringLiteral("Generating video(%1/%1)...").arg(Total);
+    int checked = 0;
+    loop.FrameSink = [&](const Bitmap&, int frameNo, QString&) {
+        if (frameNo != Total)
+            return true;
+        EXPECT_FALSE(form.Label3->text().isEmpty());
+        for (const int width : {524, 420, 360, 524}) {
+            SCOPED_TRACE(width);
+            form.resize(width, 62);
+            QApplication::processEvents();
+            const QLabel* row[] = {form.Label1, form.Label3, form.Label2, form.Label4};
+            for (std::size_t a = 0; a + 1 < std::size(row); ++a)
+                EXPECT_LT(row[a]->geometry().right(), row[a + 1]->geometry().left())
+                    << row[a]->objectName().toStdString() << " runs under " << row[a + 1]->objectName().toStdString();
+            const QString shown = form.Label1->text();
+            if (shown == line) {
+                EXPECT_TRUE(form.Label1->toolTip().isEmpty());
+            } else {
+                EXPECT_EQ(form.Label1->toolTip(), line);
+                EXPECT_TRUE(line.endsWith(shown.mid(1))) << shown.toStdString();
+            }
+            EXPECT_GE(form.Label1->width(), form.Label1->fontMetrics().horizontalAdvance(shown));
+            ++checked;
+        }
+        return true;
+    };
+    form.ExportLoop = [&](Tqz3DAlbumForm1& f) { f.RunExport(loop); };
+    EXPECT_EQ(form.exec(), AlbumFormOk);
+    EXPECT_EQ(checked, 4);
+}
+
 // Esc while frames are made keeps the form up and asks; No goes on, Yes ends
 // the loop after the frame, as "Stop" does, and the export ends as a success.
 TEST_F(AlbumFormExport, EscAsksBeforeItStopsTheExport)

@@ -23,7 +23,8 @@ using UserChoicesReachTheOutput = UserPathTest;
 // What the user sees after a frame has been written.
 struct SeenFrame {
     int FrameNo = 0;
-    QString Label1;            // the renderer form's frame line
+    QString Label1;            // the renderer form's frame line (its tip when shortened)
+    QString Label1Shown;       // what of it the form shows
     int PB = -1, PBMax = -1;   // the renderer form's bar
     int FormHeight = 0;
     bool FormVisible = false;
@@ -79,7 +80,8 @@ TEST_F(UserChoicesReachTheOutput, VideoExportThroughTheRenderer)
             SeenFrame s;
             s.FrameNo = framesWritten;
             if (auto* renderer = qobject_cast<Tqz3DAlbumForm1*>(QApplication::activeModalWidget())) {
-                s.Label1 = renderer->Label1->text();
+                s.Label1Shown = renderer->Label1->text();
+                s.Label1 = renderer->Label1->toolTip().isEmpty() ? s.Label1Shown : renderer->Label1->toolTip();
                 s.PB = renderer->PB->value();
                 s.PBMax = renderer->PB->maximum();
                 s.FormHeight = renderer->height();
@@ -134,6 +136,10 @@ TEST_F(UserChoicesReachTheOutput, VideoExportThroughTheRenderer)
         for (const SeenFrame& s : seen) {
             SCOPED_TRACE(s.FrameNo);
             EXPECT_EQ(s.Label1, QStringLiteral("Generating video(%1/%2)...").arg(s.FrameNo).arg(total));
+            // A window as narrow as the frame shortens the line from its
+            // start; the frame numbers stay.
+            EXPECT_TRUE(s.Label1Shown.endsWith(QStringLiteral("(%1/%2)...").arg(s.FrameNo).arg(total)))
+                << s.Label1Shown.toStdString();
             EXPECT_EQ(s.PB, s.FrameNo - 1);
             EXPECT_EQ(s.PBMax, total);
             EXPECT_TRUE(s.FormVisible);

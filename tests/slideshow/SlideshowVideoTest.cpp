@@ -1141,6 +1141,94 @@ TEST_F(VideoWizardTest, OptionDialogsChooseWhatTheContainerOutputsWrite)
     }
 }
 
+// Each option dialog opens again on what was chosen in it last in this
+// wizard, after a video was made with it; a wizard opened anew starts from the
+// dialog's own values.
+TEST_F(VideoWizardTest, OptionDialogsOpenAgainOnTheLastChoice)
+{
+    struct Shown {
+        QStringList Values;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto read = [](QDialog& d) {
+        if (auto* mp4 = dynamic_cast<TForm47*>(&d))
+            return Shown{{mp4->Cb1->currentText(), mp4->Cb2->currentText(), mp4->Cb3->currentText(),
+                          mp4->Cb4->currentText(), mp4->Cb5->currentText()}};
+        auto& phone = dynamic_cast<TForm46&>(d);
+        return Shown{{phone.Cb1->currentText(), phone.Cb2->currentText(), phone.Cb3->currentText(),
+                      phone.Cb4->currentText(), phone.Cb5->currentText()}};
+    };
+    struct Case {
+        const char* name;
+        QAction* TForm8::*format;
+        std::function<void(QDialog&)> choose;
+    };
+    const Case cases[] = {
+        {"again.mp4", &TForm8::MP41,
+         [](QDialog& d) {
+             auto& f = dynamic_cast<TForm47&>(d);
+             f.Cb1->setCurrentText(QStringLiteral("320 x 240"));
+             f.Cb1Change();
+             f.Cb3->setCurrentText(QStringLiteral("1500"));
+         }},
+        {"again.mpg", &TForm8::MPG1,
+         [](QDialog& d) {
+             auto& f = dynamic_cast<TForm47&>(d);
+             f.Cb1->setCurrentText(QStringLiteral("320 x 240"));
+             f.Cb1Change();
+             f.Cb5->setCurrentIndex(2);
+         }},
+        {"again.3gp", &TForm8::N3GP1,
+         [](QDialog& d) {
+             auto& f = dynamic_cast<TForm46&>(d);
+             f.Cb4->setCurrentIndex(1);
+             f.Cb4Change();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm8& w = Make();
+        w.ChooseVideoOptions = [&w](TForm8::TVideoOptionsKind kind, TForm8::TVideoFileOptions& options) {
+            return w.AskVideoOptions(kind, options);
+        };
+        Shown first, chosen, again;
+        ScriptedMessages messages;
+        {
+            ScriptedDialogs dialogs;
+            dialogs.Queue([&](QDialog& d) {
+                first = read(d);
+                c.choose(d);
+                chosen = read(d);
+                if (auto* mp4 = dynamic_cast<TForm47*>(&d))
+                    mp4->BitBtn1->click();
+                else
+                    dynamic_cast<TForm46&>(d).BitBtn1->click();
+            });
+            Generate(c.format, QString::fromLatin1(c.name));
+        }
+        ASSERT_TRUE(QFileInfo(target).size() > 0);
+        EXPECT_NE(first, chosen) << "the choice changed nothing";
+        const auto reopen = [&](TForm8& wizard) {
+            Shown shown;
+            ScriptedDialogs dialogs;
+            dialogs.Queue([&](QDialog& d) {
+                shown = read(d);
+                d.reject();
+            });
+            form->ChooseVideoFormat = [&wizard, &c](QMenu*, const QPoint&) { return wizard.*c.format; };
+            wizard.BitBtn9Click();
+            return shown;
+        };
+        again = reopen(w);
+        EXPECT_EQ(again.Values, chosen.Values);
+        TForm8& anew = Make();
+        anew.ChooseVideoOptions = [&anew](TForm8::TVideoOptionsKind kind, TForm8::TVideoFileOptions& options) {
+            return anew.AskVideoOptions(kind, options);
+        };
+        EXPECT_EQ(reopen(anew).Values, first.Values);
+    }
+}
+
 // Cancelling an option dialog writes nothing.
 TEST_F(VideoWizardTest, CancelledOptionDialogWritesNothing)
 {
@@ -1163,9 +1251,10 @@ TEST_F(VideoWizardTest, CancelledOptionDialogWritesNothing)
 // Stop ends every kind the MPEG writer makes with a shorter complete video
 // whose sound ends with its pictures, whether the writer copies the sound or
 // it is muxed in afterwards, even with "Remove excess music by video" off; the
-// closing message says the video was stopped and names the file, and the bar
-// is at rest again. The AVI output cannot be stopped: its Stop button never
-// shows.
+// closing message says the video was stopped and names the file over a bar
+// at rest, and the video is then shown as a whole one is (after the
+// format's question where it asks one). The AVI output cannot be stopped:
+// its Stop button never shows.
 TEST_F(VideoWizardTest, StopCutsTheSoundToTheFramesWrittenAndSaysSo)
 {
     struct Case {
@@ -1194,15 +1283,26 @@ TEST_F(VideoWizardTest, StopCutsTheSoundToTheFramesWrittenAndSaysSo)
             }
         });
         ScriptedMessages messages;
+        int barUnderMessage = -1;
+        messages.OnShown = [&](const ShownMessage& m) {
+            if (m.Icon == MsgIcon::Information)
+                barUnderMessage = w.Pb->value() - w.Pb->minimum();
+        };
         Generate(c.format, QString::fromLatin1(c.name));
         ASSERT_TRUE(pressed);
         EXPECT_TRUE(w.BitBtn12->isHidden());
-        EXPECT_TRUE(shown.isEmpty());
-        ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join("; ").toStdString();
+        // The FLV and the 3GP ask before they show a video; Yes.
+        const bool asks = c.format == &TForm8::FLV1 || c.format == &TForm8::N3GP1;
+        ASSERT_EQ(messages.Shown.size(), asks ? 2 : 1) << ShownTexts(messages).join("; ").toStdString();
         EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Information);
         EXPECT_EQ(messages.Shown[0].Text,
                   QStringLiteral("The video was stopped. What was made before Stop (00:01.200) has been saved as:\r\n")
                       + target);
+        EXPECT_EQ(barUnderMessage, 0) << "the bar stands where Stop left it under the message";
+        if (asks)
+            EXPECT_EQ(messages.Shown[1].Icon, MsgIcon::Question);
+        EXPECT_EQ(shown, QStringList{target});
+        shown.clear();
         // Photo 1 held, the transition into photo 2, and the end.
         const QJsonArray streams = ProbeStreams(target);
         EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_read_frames"), 30);
@@ -1263,12 +1363,15 @@ TEST_F(VideoWizardTest, ADiskThatFillsWhileTheMusicGoesInKeepsTheOlderFileAndSay
         };
         ASSERT_TRUE(WriteTestFile(place + QLatin1Char('/') + QLatin1String(c.name), "the user's older video"));
         ScriptedMessages messages;
+        int barUnderMessage = -1;
+        messages.OnShown = [&](const ShownMessage&) { barUnderMessage = w.Pb->value() - w.Pb->minimum(); };
         w.ChooseVideoFormat = [&w, &c](QMenu*, const QPoint&) { return w.*c.format; };
         {
             const FileSizeLimit full((silent + whole) / 2);
             w.BitBtn9Click();
         }
         ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join("; ").toStdString();
+        EXPECT_EQ(barUnderMessage, 0) << "the bar stands where the work stopped under the failure";
         const QString& text = messages.Shown[0].Text;
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.ownText))) << text.toStdString();
         EXPECT_TRUE(text.contains(target)) << text.toStdString();
@@ -1278,6 +1381,62 @@ TEST_F(VideoWizardTest, ADiskThatFillsWhileTheMusicGoesInKeepsTheOlderFileAndSay
                   QStringList{QLatin1String(c.name)});
         EXPECT_TRUE(shown.isEmpty());
         EXPECT_LE(w.Pb->value(), w.Pb->minimum());
+    }
+}
+
+// A video whose chosen name is a symbolic link is written through it, as a
+// save is: the link stays and names the new video, in the other folder. While
+// it is made, the user's folder shows no file but the link, and afterwards
+// nothing is left beside either.
+TEST_F(VideoWizardTest, AVideoChosenThroughALinkReplacesTheFileTheLinkNames)
+{
+    struct Case {
+        const char* name;
+        QAction* TForm8::*format;
+        bool withMusic;
+        int frames;
+    };
+    const Case cases[] = {
+        {"linked.mp4", &TForm8::MP41, true, 85},      {"linked.3gp", &TForm8::N3GP1, true, 0},
+        {"linked-silent.avi", &TForm8::AVI1, false, 85}, {"linked.avi", &TForm8::AVI1, true, 85},
+        {"linked.mpg", &TForm8::VCD1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString place = MakeTestDir(QStringLiteral("linking"));
+        const QString real = place + QStringLiteral("/videos/") + QLatin1String(c.name);
+        const QString link = place + QLatin1Char('/') + QLatin1String(c.name);
+        QDir().mkpath(QFileInfo(real).path());
+        ASSERT_TRUE(WriteTestFile(real, "the user's older video"));
+        ASSERT_TRUE(QFile::link(real, link));
+        TForm8& w = Make();
+        w.Ck15->setChecked(c.withMusic);
+        w.ChooseSaveFile = [this, &link](const QString&, const QString&) { return target = link; };
+        w.ChooseVideoFormat = [&w, &c](QMenu*, const QPoint&) { return w.*c.format; };
+        const auto visible = [&place] { return QDir(place).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); };
+        const QStringList expectedVisible{QLatin1String(c.name), QStringLiteral("videos")};
+        QStringList seen;
+        QObject::connect(w.Pb, &QProgressBar::valueChanged, &w, [&] {
+            if (visible() != expectedVisible)
+                seen << visible().join(QLatin1Char(' '));
+        });
+        ScriptedMessages messages;
+        w.BitBtn9Click();
+        for (const ShownMessage& m : messages.Shown)
+            EXPECT_EQ(m.Icon, MsgIcon::Question) << m.Text.toStdString();
+        EXPECT_TRUE(seen.isEmpty()) << seen.join(" | ").toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+        const QJsonArray streams = ProbeStreams(real);
+        const QJsonObject video = FirstStream(streams, "video");
+        ASSERT_FALSE(video.isEmpty()) << "the file the link names holds no video";
+        if (c.frames > 0)
+            EXPECT_EQ(IntField(video, "nb_read_frames"), c.frames);
+        EXPECT_EQ(CountStreams(streams, "audio"), c.withMusic ? 1 : 0);
+        EXPECT_EQ(visible(), expectedVisible);
+        EXPECT_EQ(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), expectedVisible);
+        EXPECT_EQ(QDir(QFileInfo(real).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QLatin1String(c.name)});
     }
 }
 

@@ -377,6 +377,39 @@ TEST_F(WebAlbumMakeTest, FormReportsMissingTemplatesAndFailuresWithoutTheQuestio
     EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
 }
 
+// An album that fails midway beside an older one: the new album's own folder
+// ("网页相册_1") is removed, and the message, over a bar at rest, says so and
+// names it after the file that failed; the older album stays.
+TEST_F(WebAlbumMakeTest, AFailedAlbumSaysItsOwnFolderWasRemoved)
+{
+    TForm19 form;
+    form.TemplateFolder = MakeTestDir(QStringLiteral("cuttemplates")) + QStringLiteral("/");
+    const QByteArray whole = WriteWebTemplate(TWebTemplateHeader{}, QByteArray("JJ"),
+                                              {File("\\", "a.htm", "first"), File("\\", "b.htm", "second")});
+    ASSERT_TRUE(WriteTestFile(form.TemplateFolder + QStringLiteral("cut.webtpt"), whole.left(whole.size() - 4)));
+    form.uploadtempletlist();
+    ASSERT_EQ(form.LV->count(), 1);
+    form.ChooseFolder = [this] { return dir; };
+    const QString older = dir + QStringLiteral("/网页相册");
+    ASSERT_TRUE(QDir().mkpath(older));
+    ASSERT_TRUE(WriteTestFile(older + QStringLiteral("/index.htm"), "the older album"));
+    const QString made = dir + QStringLiteral("/网页相册_1");
+    form.PB->setValue(form.PB->maximum());
+    ScriptedMessages messages;
+    int barUnderMessage = -1;
+    messages.OnShown = [&](const ShownMessage&) { barUnderMessage = form.PB->value(); };
+    form.BitBtn1Click();
+    ASSERT_EQ(messages.Shown.size(), 1);
+    const QString& text = messages.Shown[0].Text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("生成相册发生意外错误！\r\n\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n\r\n") + WebAlbumRemovedText(made))) << text.toStdString();
+    EXPECT_TRUE(WebAlbumRemovedText(made).contains(made));
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+    EXPECT_EQ(barUnderMessage, 0);
+    EXPECT_FALSE(QFileInfo::exists(made));
+    EXPECT_EQ(ReadTestFile(older + QStringLiteral("/index.htm")), QByteArray("the older album"));
+}
+
 // The wizard with one template of the given files in its own template folder.
 class WebAlbumFormTest : public WebAlbumMakeTest {
 protected:

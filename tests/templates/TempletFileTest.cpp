@@ -185,8 +185,10 @@ TEST(TempletFileTest, SaveWarnsOfLittleRoomAndStillWrites)
     writer.Warning = [&warnings](const QString& text) { warnings.append(text); };
     EXPECT_TRUE(writer.Save());
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_EQ(warnings[0], file.left(2).toUpper() +
-                               QStringLiteral("Insufficient disk space, delete unneeded files, click \"OK\" to save."));
+    // The folder short of room leads the text; a name with a drive letter
+    // gives the letter.
+    EXPECT_EQ(warnings[0], QFileInfo(file).absolutePath() + QStringLiteral(": Insufficient disk space, delete unneeded "
+                                                                           "files, click \"OK\" to save."));
     EXPECT_EQ(ReadTestFile(file), QByteArray("[RadedoVIV]\r\nSceneCount=0\r\n"));
     EXPECT_EQ(TempletDiskSpaceText(QStringLiteral("d:\\x.albumtemplet")),
               QStringLiteral("D:Insufficient disk space, delete unneeded files, click \"OK\" to save."));

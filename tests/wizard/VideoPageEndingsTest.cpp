@@ -1,17 +1,23 @@
 // How an enhanced video made from the video page ends, over sequences of the
 // user's tries on one file name: written whole, stopped by the user (the
-// renderer's Stop, "No" to the question about the disk), or on a disk that
-// fills while the frames are written or while the music is put in. Each try
-// goes through the page's "Generate video..." menu and the file is read back
-// with ffprobe. After every try:
+// renderer's Stop, also before the first frame, "No" to the question about
+// the disk), or on a disk that fills while the frames are written or while
+// the music is put in. Each try goes through the page's "Generate video..."
+// menu and the file is read back with ffprobe. In the second sequence the
+// chosen name is a symbolic link to a file in another folder. After every
+// try:
 // - a video written whole or stopped has the chosen name, with the frames
-//   made and its music, and the message says which (a stopped one names the
-//   length made);
-// - a video the disk could not take leaves the older file of that name whole,
-//   and its one message names the file and the system's reason;
-// - nothing else is left in the folder, nor in the temporary folder (the
+//   made and its music, the message says which (a stopped one names the
+//   length made), and then its folder opens;
+// - a video the disk could not take, or stopped before its first frame,
+//   leaves the older file of that name whole, its message names the file
+//   (with the system's reason), and no folder opens;
+// - a link at the chosen name stays a link to the same file, which holds
+//   the new video;
+// - nothing else is left in either folder, nor in the temporary folder (the
 //   copies of the music and its lyrics go when the video ends);
-// - the page's bar is at rest.
+// - the page's bar is at rest under every message that ends the video, and
+//   after it.
 #include "wizard/WizardPageVideo.h"
 
 #include "album/AlbumModel.h"
@@ -73,9 +79,10 @@ private:
     bool noisy_;
 };
 
-enum class TEnd { Whole, Stop, DiskNo, FullAtFrames, FullAtMusic };
-const char* const EndNames[] = {"written whole", "stopped", "\"No\" to the disk question",
-                                "a disk full at the frames", "a disk full at the music"};
+enum class TEnd { Whole, Stop, StopAtOnce, DiskNo, FullAtFrames, FullAtMusic };
+const char* const EndNames[] = {"written whole", "stopped", "stopped before the first frame",
+                                "\"No\" to the disk question", "a disk full at the frames",
+                                "a disk full at the music"};
 
 struct TKind {
     const char* Name;
@@ -124,8 +131,8 @@ protected:
         form = std::make_unique<TForm21>();
         form->SetModel(&doc, &settings);
         page = form->VideoPage;
-        form->ShowGeneratedFile = [](const QString&) {};
-        form->OpenGeneratedFolder = [](const QString&) {};
+        form->ShowGeneratedFile = [this](const QString& file) { shownFiles << file; };
+        form->OpenGeneratedFolder = [this](const QString& file) { openedFolders << file; };
         page->MakeFrameSource = [this](const TFrameSourceRequest&) {
             return std::unique_ptr<TAlbumFrameSource>(std::make_unique<PlainOrNoisySource>(noisy));
         };
@@ -148,7 +155,11 @@ protected:
         page->Export.FreeBytes = [this](const QString& path) -> std::int64_t {
             return shortDisk && path.startsWith(dir) ? 1 << 20 : std::int64_t(1) << 40;
         };
-        page->Export.OnLoopStarted = [this](TAlbumVideoExport& loop) { running = &loop; };
+        page->Export.OnLoopStarted = [this](TAlbumVideoExport& loop) {
+            running = &loop;
+            if (stopAt == 0)
+                loop.Stop();
+        };
         page->Export.OnFrameWritten = [this](int written) {
             if (written == stopAt)
                 running->Stop();
@@ -209,11 +220,16 @@ protected:
     void Try(const TKind& kind, TEnd end, std::mt19937& steps, std::string& trace)
     {
         const QString target = dir + QStringLiteral("/trip") + QLatin1String(kind.Ext);
+        // The file a link at the chosen name points at, or the chosen file.
+        const QString linked = QFileInfo(target).symLinkTarget();
+        const QString written = linked.isEmpty() ? target : linked;
         const QByteArray before = ReadTestFile(target);
         const QStringList tempBefore = TempFiles();
-        const auto besides = [this, &target] {
+        const auto besides = [this, &target, &written] {
             QStringList files = FilesIn(dir);
-            files.removeIf([&target](const QString& line) { return line.startsWith(target + QLatin1Char(' ')); });
+            files.removeIf([&](const QString& line) {
+                return line.startsWith(target + QLatin1Char(' ')) || line.startsWith(written + QLatin1Char(' '));
+            });
             return files;
         };
         const QStringList besidesBefore = besides();
@@ -226,6 +242,8 @@ protected:
         int made = frames;
         if (end == TEnd::Stop)
             made = stopAt = 1 + static_cast<int>(steps() % static_cast<unsigned>(frames - 1));
+        if (end == TEnd::StopAtOnce)
+            made = stopAt = 0;
         if (end == TEnd::DiskNo) {
             // The question comes after the first frame; "No" keeps that one.
             shortDisk = true;
@@ -241,8 +259,19 @@ protected:
 
         ScriptedMessages messages;
         messages.Queue(MsgResult::No);
-        Make(kind, target, end == TEnd::Whole || end == TEnd::Stop);
+        // Under each message that only tells, what the bar shows.
+        QStringList barNotAtRest;
+        messages.OnShown = [&](const ShownMessage& m) {
+            if (m.Buttons == MsgButtons::Ok && form->PB2->value() > form->PB2->minimum())
+                barNotAtRest << QStringLiteral("%1 under \"%2\"").arg(form->PB2->value()).arg(m.Text);
+        };
+        openedFolders.clear();
+        shownFiles.clear();
+        Make(kind, target, end == TEnd::Whole || end == TEnd::Stop || end == TEnd::StopAtOnce);
         full.reset();
+        EXPECT_TRUE(barNotAtRest.isEmpty()) << barNotAtRest.join(" | ").toStdString();
+        if (!linked.isEmpty())
+            EXPECT_EQ(QFileInfo(target).symLinkTarget(), linked) << "the link at the chosen name is gone";
 
         QStringList fromWriter, information;
         for (const ShownMessage& m : messages.Shown) {
@@ -258,7 +287,15 @@ protected:
             EXPECT_TRUE(fromWriter[0].contains(QDir::toNativeSeparators(target))) << shown;
             EXPECT_TRUE(fromWriter[0].contains(SystemReason(EFBIG))) << shown;
             EXPECT_TRUE(information.isEmpty()) << shown;
+            EXPECT_TRUE(openedFolders.isEmpty()) << openedFolders.join(" ").toStdString();
+        } else if (end == TEnd::StopAtOnce) {
+            EXPECT_EQ(ReadTestFile(target), before) << "the older file is not whole";
+            EXPECT_TRUE(fromWriter.isEmpty()) << shown;
+            EXPECT_EQ(information, QStringList{StoppedVideoText(target, 0)}) << shown;
+            EXPECT_TRUE(openedFolders.isEmpty()) << openedFolders.join(" ").toStdString();
         } else {
+            // Shown as a whole video is, stopped or not.
+            EXPECT_EQ(openedFolders, QStringList{target});
             EXPECT_TRUE(fromWriter.isEmpty()) << shown;
             const QString said = end == TEnd::Whole
                                      ? GeneratedDoneText(QString::fromLatin1(kind.DoneText), target)
@@ -285,6 +322,8 @@ protected:
     std::unique_ptr<TForm21> form;
     TWizardPageVideo* page = nullptr;
     TAlbumVideoExport* running = nullptr;
+    // The files the page showed, and the folders it opened, in one try.
+    QStringList shownFiles, openedFolders;
     bool noisy = false;
     bool shortDisk = false;
     int stopAt = -1;
@@ -311,10 +350,21 @@ TEST_F(VideoPageEndings, EveryTryKeepsItsPromises)
     for (const unsigned seed : {1u, 2u}) {
         std::mt19937 steps(seed);
         std::string trace = "seed " + std::to_string(seed);
+        if (seed == 2) {
+            // The chosen names become links to the user's videos elsewhere.
+            trace += " (the chosen names are links)";
+            QDir().mkpath(dir + QStringLiteral("/videos"));
+            for (const TKind& kind : Kinds) {
+                const QString name = QStringLiteral("trip") + QLatin1String(kind.Ext);
+                ASSERT_TRUE(QFile::rename(dir + QLatin1Char('/') + name, dir + QStringLiteral("/videos/") + name));
+                ASSERT_TRUE(QFile::link(QStringLiteral("videos/") + name, dir + QLatin1Char('/') + name));
+            }
+        }
         // Every end of every kind once, in the seed's order.
         std::vector<std::pair<const TKind*, TEnd>> tries;
         for (const TKind& kind : Kinds)
-            for (const TEnd end : {TEnd::Whole, TEnd::Stop, TEnd::DiskNo, TEnd::FullAtFrames, TEnd::FullAtMusic})
+            for (const TEnd end : {TEnd::Whole, TEnd::Stop, TEnd::StopAtOnce, TEnd::DiskNo, TEnd::FullAtFrames,
+                                   TEnd::FullAtMusic})
                 tries.emplace_back(&kind, end);
         std::shuffle(tries.begin(), tries.end(), steps);
         for (const auto& [kind, end] : tries) {
@@ -322,6 +372,63 @@ TEST_F(VideoPageEndings, EveryTryKeepsItsPromises)
             if (HasFatalFailure())
                 return;
         }
+    }
+}
+
+// An AVI without music ends with a question rather than a message: a whole
+// one asks whether to show where it is, and a stopped one, kept, says it was
+// stopped and then asks the same. A stop before the first frame keeps the
+// older file and asks nothing.
+TEST_F(VideoPageEndings, AStoppedSilentAviAsksWhereItIsAsAWholeOneDoes)
+{
+    REQUIRE_FFMPEG();
+    const TKind& avi = Kinds[1];
+    const QString target = dir + QStringLiteral("/silent.avi");
+    ASSERT_TRUE(WriteTestFile(target, "the user's older video"));
+    page->CheckBox20->setChecked(false);
+    const int frames = page->VideoLength().FrameCount;
+    const QString question = QStringLiteral("AVI video has been generated,Do you want to find the file location?");
+    struct Case {
+        const char* Name;
+        int StopAt;  // -1: not stopped
+        int Made;    // frames kept, 0: the older file stays
+        MsgResult Answer;
+    };
+    const Case cases[] = {
+        {"stopped before the first frame", 0, 0, MsgResult::Yes},
+        {"stopped, Yes to the question", 3, 3, MsgResult::Yes},
+        {"stopped, No to the question", 4, 4, MsgResult::No},
+        {"written whole", -1, frames, MsgResult::Yes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        stopAt = c.StopAt;
+        shownFiles.clear();
+        openedFolders.clear();
+        ScriptedMessages messages;
+        QStringList questions;
+        messages.OnShown = [&](const ShownMessage& m) {
+            if (m.Buttons == MsgButtons::YesNo)
+                questions << m.Text;
+        };
+        messages.Queue(c.StopAt > 0 ? MsgResult::Ok : c.Answer);
+        messages.Queue(c.Answer);
+        Make(avi, target, false);
+        const QStringList said = ShownTexts(messages);
+        if (c.Made == 0) {
+            EXPECT_EQ(said, QStringList{StoppedVideoText(target, 0)});
+            EXPECT_EQ(ReadTestFile(target), QByteArray("the user's older video"));
+            EXPECT_TRUE(shownFiles.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(FramesOf(target), c.Made);
+        QStringList expected{question};
+        if (c.StopAt > 0)
+            expected.prepend(StoppedVideoText(target, c.Made * 1000 / Fps));
+        EXPECT_EQ(said, expected);
+        EXPECT_EQ(questions, QStringList{question});
+        EXPECT_EQ(shownFiles, c.Answer == MsgResult::Yes ? QStringList{target} : QStringList());
+        EXPECT_TRUE(openedFolders.isEmpty());
     }
 }
 
