@@ -1,5 +1,6 @@
 #include "sceneforms/TForm75.h"
 
+#include "album/ChosenPicture.h"
 #include "album/BalloonTip.h"
 #include "album/MainServices.h"
 #include "enhanced/PictureLoader.h"
@@ -610,9 +611,11 @@ void TForm75::SpinEdit1Change()
 
 QString TForm75::ChooseFile(const QString& filter, const QString& folder, const QString& current)
 {
-    if (ChooseOpenFile)
-        return ChooseOpenFile(filter, folder, current);
-    return ChooseOpenFileDialog(this, filter, IsFile(current) ? current : folder);
+    const QString file =
+        ChooseOpenFile ? ChooseOpenFile(filter, folder, current)
+                       : ChooseOpenFileDialog(this, filter, IsFile(current) ? current : folder);
+    // A picture the program refuses is refused here; the box keeps its file.
+    return AcceptChosenPicture(this, file) ? file : QString();
 }
 
 void TForm75::Button1Click()

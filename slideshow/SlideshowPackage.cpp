@@ -1,5 +1,6 @@
 #include "slideshow/SlideshowPackage.h"
 
+#include "album/ChosenPicture.h"
 #include "album/AlbumFile.h"
 #include "album/AlbumModel.h"
 #include "platform/Folders.h"
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 const char* const IconMissingText = "Please set the correct icon file location!";
 const char* const IconUnusableText = "Error! Please re-set an icon file!";
@@ -287,6 +289,16 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
     QByteArray head;
     if (!MakeExeIco(iconFile, head))
         return false;
+
+    // A picture the player could not show is not stored: the package is
+    // refused, naming the picture and why.
+    for (const auto& [used, picture] : {std::pair{source.UseBackgroundPicture, source.BackgroundPicture},
+                                        std::pair{source.UseAdPicture, source.AdPicture}}) {
+        const QString why = used && ChosenAsPicture(picture) ? PictureFileRefusal(picture) : QString();
+        if (!why.isEmpty())
+            return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText) + QStringLiteral("\r\n") +
+                                                       PictureRefusedText(picture, why));
+    }
 
     // The pictures are read first, so the album's header describes exactly the
     // bytes that follow it.
