@@ -57,6 +57,14 @@ bool ChosenAsPicture(const QString& fileName)
     return kind != PictureFileKind::Unreadable && kind != PictureFileKind::Other;
 }
 
+QString StoredPictureRefusal(const QString& fileName)
+{
+    if (!QFileInfo(fileName).isFile() || !ChosenAsPicture(fileName))
+        return QString();
+    const QString reason = PictureFileRefusal(fileName);
+    return reason.isEmpty() ? QString() : PictureRefusedText(fileName, reason);
+}
+
 bool AcceptChosenPicture(QWidget* owner, const QString& fileName, const QString& lead)
 {
     if (fileName.isEmpty() || !ChosenAsPicture(fileName))

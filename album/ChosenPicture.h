@@ -19,6 +19,12 @@ QString PictureFileRefusal(const QString& fileName);
 // The one message for a picture refused: the file, then the reason.
 QString PictureRefusedText(const QString& fileName, const QString& reason);
 
+// A package's check of a picture it is about to store: the message naming
+// the picture and why its player could not show it; "" when it reads, when
+// the file stands for no still picture (ChosenAsPicture), or when there is
+// no such file (the package's own reading names a file that is gone).
+QString StoredPictureRefusal(const QString& fileName);
+
 // Whether a chosen file stands for a still picture: its name or its first
 // bytes say so. Choosers that take pictures, animations and videos alike hold
 // only pictures to the rule; videos and animations have readers of their own.

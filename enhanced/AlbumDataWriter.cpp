@@ -511,11 +511,9 @@ bool TWrite::FillHeader()
     // A picture its player cannot show is never stored: the package is
     // refused, naming the picture and the readers' reason.
     for (const TStoredMedia& m : StoredMedia()) {
-        if (!m.Present || !ChosenAsPicture(m.File))
-            continue;
-        const QString why = PictureFileRefusal(m.File);
-        if (!why.isEmpty())
-            return Fail(PictureRefusedText(m.File, why));
+        const QString refused = m.Present ? StoredPictureRefusal(m.File) : QString();
+        if (!refused.isEmpty())
+            return Fail(refused);
     }
     ApplyAlbumInfoPageChanges(s, Effects);
     if (Effects.ClearMusicList)

@@ -489,10 +489,10 @@ bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& s)
          {std::pair<bool, QString>{AlbumHeader.UseBackgroundPicture != 0, s.Edit1}, {rec.UseCoverBk != 0, s.Edit2},
           {coverPicture, s.Edit4}, {rec.UseCoverMask != 0, s.Edit5}, {rec.UseInnerBk != 0, s.Edit7},
           {rec.UseBackBk != 0, s.Edit9}, {backPicture, s.Edit13}, {rec.UseBackMask != 0, s.Edit14}}) {
-        const QString why = stored && ChosenAsPicture(picture) ? PictureFileRefusal(picture) : QString();
-        if (!why.isEmpty())
-            return Fail(PackageError::WriteFailed, QString::fromUtf8(GeneratedExeErrorText) + QStringLiteral("\r\n") +
-                                                       PictureRefusedText(picture, why));
+        const QString refused = stored ? StoredPictureRefusal(picture) : QString();
+        if (!refused.isEmpty())
+            return Fail(PackageError::WriteFailed,
+                        QString::fromUtf8(GeneratedExeErrorText) + QStringLiteral("\r\n") + refused);
     }
     TAlbumTempFile album;
     if (!album.Save(fileName))

@@ -294,10 +294,10 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
     // refused, naming the picture and why.
     for (const auto& [used, picture] : {std::pair{source.UseBackgroundPicture, source.BackgroundPicture},
                                         std::pair{source.UseAdPicture, source.AdPicture}}) {
-        const QString why = used && ChosenAsPicture(picture) ? PictureFileRefusal(picture) : QString();
-        if (!why.isEmpty())
-            return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText) + QStringLiteral("\r\n") +
-                                                       PictureRefusedText(picture, why));
+        const QString refused = used ? StoredPictureRefusal(picture) : QString();
+        if (!refused.isEmpty())
+            return Fail(PackageError::WriteFailed,
+                        QString::fromUtf8(GenerateExeErrorText) + QStringLiteral("\r\n") + refused);
     }
 
     // The pictures are read first, so the album's header describes exactly the
