@@ -57,7 +57,7 @@ bool ChosenAsPicture(const QString& fileName)
     return kind != PictureFileKind::Unreadable && kind != PictureFileKind::Other;
 }
 
-QString StoredPictureRefusal(const QString& fileName)
+QString PictureRefusalText(const QString& fileName)
 {
     if (!QFileInfo(fileName).isFile() || !ChosenAsPicture(fileName))
         return QString();
@@ -67,12 +67,9 @@ QString StoredPictureRefusal(const QString& fileName)
 
 bool AcceptChosenPicture(QWidget* owner, const QString& fileName, const QString& lead)
 {
-    if (fileName.isEmpty() || !ChosenAsPicture(fileName))
+    const QString text = PictureRefusalText(fileName);
+    if (text.isEmpty())
         return true;
-    const QString reason = PictureFileRefusal(fileName);
-    if (reason.isEmpty())
-        return true;
-    const QString text = PictureRefusedText(fileName, reason);
     ShowMessage(owner, lead.isEmpty() ? text : lead + QLatin1Char('\n') + text, MsgIcon::Error);
     return false;
 }

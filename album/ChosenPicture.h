@@ -19,11 +19,12 @@ QString PictureFileRefusal(const QString& fileName);
 // The one message for a picture refused: the file, then the reason.
 QString PictureRefusedText(const QString& fileName, const QString& reason);
 
-// A package's check of a picture it is about to store: the message naming
-// the picture and why its player could not show it; "" when it reads, when
-// the file stands for no still picture (ChosenAsPicture), or when there is
-// no such file (the package's own reading names a file that is gone).
-QString StoredPictureRefusal(const QString& fileName);
+// The check of a picture chosen or about to be stored in a package: the
+// message naming the picture and why the program refuses it; "" when it
+// reads, when the file stands for no still picture (ChosenAsPicture), or
+// when there is no such file (the place's own reading names a file that is
+// gone).
+QString PictureRefusalText(const QString& fileName);
 
 // Whether a chosen file stands for a still picture: its name or its first
 // bytes say so. Choosers that take pictures, animations and videos alike hold
@@ -31,7 +32,7 @@ QString StoredPictureRefusal(const QString& fileName);
 bool ChosenAsPicture(const QString& fileName);
 
 // Every picture chooser's check of the file the user chose: true when it may
-// be taken (or is no picture, see ChosenAsPicture); else the refusal is shown
+// be taken (PictureRefusalText gives nothing); else the refusal is shown
 // over owner and false comes back, and the chooser keeps its previous value.
 // A chooser's own words, when given, come first in the message.
 bool AcceptChosenPicture(QWidget* owner, const QString& fileName, const QString& lead = QString());

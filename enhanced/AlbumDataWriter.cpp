@@ -511,7 +511,7 @@ bool TWrite::FillHeader()
     // A picture its player cannot show is never stored: the package is
     // refused, naming the picture and the readers' reason.
     for (const TStoredMedia& m : StoredMedia()) {
-        const QString refused = m.Present ? StoredPictureRefusal(m.File) : QString();
+        const QString refused = m.Present ? PictureRefusalText(m.File) : QString();
         if (!refused.isEmpty())
             return Fail(refused);
     }

@@ -489,7 +489,7 @@ bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& s)
          {std::pair<bool, QString>{AlbumHeader.UseBackgroundPicture != 0, s.Edit1}, {rec.UseCoverBk != 0, s.Edit2},
           {coverPicture, s.Edit4}, {rec.UseCoverMask != 0, s.Edit5}, {rec.UseInnerBk != 0, s.Edit7},
           {rec.UseBackBk != 0, s.Edit9}, {backPicture, s.Edit13}, {rec.UseBackMask != 0, s.Edit14}}) {
-        const QString refused = stored ? StoredPictureRefusal(picture) : QString();
+        const QString refused = stored ? PictureRefusalText(picture) : QString();
         if (!refused.isEmpty())
             return Fail(PackageError::WriteFailed,
                         QString::fromUtf8(GeneratedExeErrorText) + QStringLiteral("\r\n") + refused);

@@ -294,7 +294,7 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
     // refused, naming the picture and why.
     for (const auto& [used, picture] : {std::pair{source.UseBackgroundPicture, source.BackgroundPicture},
                                         std::pair{source.UseAdPicture, source.AdPicture}}) {
-        const QString refused = used ? StoredPictureRefusal(picture) : QString();
+        const QString refused = used ? PictureRefusalText(picture) : QString();
         if (!refused.isEmpty())
             return Fail(PackageError::WriteFailed,
                         QString::fromUtf8(GenerateExeErrorText) + QStringLiteral("\r\n") + refused);
