@@ -1,5 +1,6 @@
 #include "dialogs/TForm37.h"
 
+#include "album/ChosenPicture.h"
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
 #include "album/PackagedPhoto.h"
@@ -691,7 +692,7 @@ void TForm37::ListView1Click(bool byUser)
         const QString file = Hooks.ChooseFile ? Hooks.ChooseFile(this, QStringLiteral("支持图片、动画、视频"), filter,
                                                                  ExtractFilePath(last))
                                               : QString();
-        if (!file.isEmpty()) {
+        if (!file.isEmpty() && AcceptChosenPicture(this, file)) {
             WriteRegString(QStringLiteral("History"), QStringLiteral("AddSprinkle"), file);
             handling_ = false;
             AddPicZoom(file);

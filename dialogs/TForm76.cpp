@@ -1,5 +1,6 @@
 #include "dialogs/TForm76.h"
 
+#include "album/ChosenPicture.h"
 #include "album/BalloonTip.h"
 #include "album/MainServices.h"
 #include "album/PictureRoutines.h"
@@ -250,14 +251,10 @@ void TForm76::Button1Click()
     const QString current = QFileInfo(Edit1->text()).isFile() ? Edit1->text() : QString();
     const QString file = ChoosePicture(
         QStringLiteral("All supported formats (*.bmp;*.gif;*.jpg;*.jpeg;*.png)|*.bmp;*.gif;*.jpg;*.jpeg;*.png"), current);
-    if (file.isEmpty())
+    // A picture is accepted when the picture readers read it; the refusal
+    // names the file and why, after the dialog's own words.
+    if (file.isEmpty() || !AcceptChosenPicture(this, file, ReadPictureErrorText()))
         return;
-    // A picture is accepted when it decodes to a picture of some area.
-    QImage picture;
-    if (!ReadPictureDrawn(file, DrawnWithin(64), picture)) {
-        ShowMessage(this, ReadPictureErrorText(), MsgIcon::Error);
-        return;
-    }
     Edit1->setText(file);
     ComboBox1Click();
 }

@@ -1,6 +1,7 @@
 #include "enhanced/AlbumDataWriter.h"
 
 #include "album/AlbumModel.h"
+#include "album/ChosenPicture.h"
 #include "album/PackagedPhoto.h"
 #include "album/AppState.h"
 #include "album/PictureRoutines.h"
@@ -38,6 +39,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 // The walker reads the header and the layer records by position: keep both
 // views of the layout the same.
@@ -234,6 +236,12 @@ private:
     bool AddSlot(const TSprinkleRcd& rcd);
     void PrepareMasks();
     bool FillHeader();
+    // The media files the header says are stored, in their sections' order.
+    struct TStoredMedia {
+        bool Present;
+        QString File;
+    };
+    std::vector<TStoredMedia> StoredMedia() const;
     bool WriteSections(QIODevice& out);
     bool WriteCaption(QIODevice& out);
     bool WritePhotos(QIODevice& out);
@@ -500,6 +508,13 @@ bool TWrite::FillHeader()
         if (IsMediaTooLarge(doc.SceneFiles[i]))
             return Fail(MediaTooLargeText(doc.SceneFiles[i]));
     FillAlbumInfo(s, in, Rcd, Effects);
+    // A picture its player cannot show is never stored: the package is
+    // refused, naming the picture and the readers' reason.
+    for (const TStoredMedia& m : StoredMedia()) {
+        const QString refused = m.Present ? PictureRefusalText(m.File) : QString();
+        if (!refused.isEmpty())
+            return Fail(refused);
+    }
     ApplyAlbumInfoPageChanges(s, Effects);
     if (Effects.ClearMusicList)
         doc.Lv2.clear();
@@ -570,6 +585,16 @@ bool TWrite::Run(const QString& fileName)
     return true;
 }
 
+std::vector<TWrite::TStoredMedia> TWrite::StoredMedia() const
+{
+    return {
+        {Rcd.ShowLoading != 0, s.Edit2},
+        {Rcd.ShowStartAnim != 0 && Rcd.StartAnimSize > 0, s.Edit3},
+        {Rcd.ShowStartAnim != 0 && Rcd.StartAnimHasScene != 0, s.ListBox1Hint},
+        {Rcd.ShowBackPicture != 0 && Rcd.BackPictureKind != albumdata::VideoBackKind, s.Edit4},
+    };
+}
+
 bool TWrite::WriteSections(QIODevice& out)
 {
     // Every count of the header is settled before the file is made.
@@ -577,20 +602,11 @@ bool TWrite::WriteSections(QIODevice& out)
         return Fail(QString::fromLatin1(WriteHeaderFailedText));
 
     // 10. Sections 2 to 5.
-    const struct {
-        bool present;
-        QString file;
-    } media[] = {
-        {Rcd.ShowLoading != 0, s.Edit2},
-        {Rcd.ShowStartAnim != 0 && Rcd.StartAnimSize > 0, s.Edit3},
-        {Rcd.ShowStartAnim != 0 && Rcd.StartAnimHasScene != 0, s.ListBox1Hint},
-        {Rcd.ShowBackPicture != 0 && Rcd.BackPictureKind != albumdata::VideoBackKind, s.Edit4},
-    };
-    for (const auto& m : media) {
-        if (!m.present)
+    for (const TStoredMedia& m : StoredMedia()) {
+        if (!m.Present)
             continue;
         QString why;
-        if (!CopyFile(out, m.file, why))
+        if (!CopyFile(out, m.File, why))
             return Fail(why);
     }
 

@@ -1,6 +1,7 @@
 // The live previews of the Flash wizard's loading-animation, opening and
 // background pages.
 #include "flashwizard/TForm43.h"
+#include "album/ChosenPicture.h"
 
 #include "wizard/WizardPagePreview.h"
 #include "flashwizard/TForm43_Video.h"
@@ -94,7 +95,7 @@ QString TForm43::BrowsePicture(const char* folder)
 {
     const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
                                               ProgramFolder() + QString::fromUtf8(folder), false, QString());
-    return files.isEmpty() ? QString() : files.first();
+    return files.isEmpty() || !AcceptChosenPicture(this, files.first()) ? QString() : files.first();
 }
 
 void TForm43::BitBtn6Click()
@@ -161,7 +162,7 @@ void TForm43::BitBtn13Click()
 {
     const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
                                               ProgramFolder() + QStringLiteral("片头动画/"), false, QString());
-    if (files.isEmpty())
+    if (files.isEmpty() || !AcceptChosenPicture(this, files.first()))
         return;
     const QString file = files.first();
     Edit3->setText(file);

@@ -1,6 +1,7 @@
 #include "flashwizard/TForm44.h"
 
 #include "album/AlbumModel.h"
+#include "album/ChosenPicture.h"
 #include "album/PackagedPhoto.h"
 #include "album/PictureRoutines.h"
 #include "album/Settings.h"
@@ -375,7 +376,8 @@ void TForm44::ListView1Click()
     const int kind = item->data(RoleKind).toInt();
     if (kind == 0 || kind == 2) {
         QString file;
-        const bool chosen = kind == 0 ? !(file = ChooseFile()).isEmpty() : AddTextDialog(file);
+        const bool chosen =
+            kind == 0 ? !(file = ChooseFile()).isEmpty() && AcceptChosenPicture(this, file) : AddTextDialog(file);
         if (chosen) {
             if (kind == 2)
                 RegisterTempFile(file);

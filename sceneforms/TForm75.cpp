@@ -1,5 +1,6 @@
 #include "sceneforms/TForm75.h"
 
+#include "album/ChosenPicture.h"
 #include "album/BalloonTip.h"
 #include "album/MainServices.h"
 #include "enhanced/PictureLoader.h"
@@ -608,52 +609,58 @@ void TForm75::SpinEdit1Change()
         SpinEdit1->setValue(SpinEdit1->minimum());
 }
 
-QString TForm75::ChooseFile(const QString& filter, const QString& folder, const QString& current)
+QString TForm75::ChooseFile(const QString& filter, const QString& folder, const QString& current,
+                            const QString& refusal)
 {
-    if (ChooseOpenFile)
-        return ChooseOpenFile(filter, folder, current);
-    return ChooseOpenFileDialog(this, filter, IsFile(current) ? current : folder);
+    const QString file =
+        ChooseOpenFile ? ChooseOpenFile(filter, folder, current)
+                       : ChooseOpenFileDialog(this, filter, IsFile(current) ? current : folder);
+    // A picture the program refuses is refused here, after the box's own
+    // words; the box keeps its file.
+    return AcceptChosenPicture(this, file, refusal) ? file : QString();
 }
 
 void TForm75::Button1Click()
 {
     HideBalloonTip();
-    const QString file = ChooseFile(BackgroundFilter, ProgramFolder + QStringLiteral("Background/"), Edit1->text());
+    const QString refusal = QStringLiteral(
+        "Read background documents data error, please re-select another available background documents.");
+    const QString file =
+        ChooseFile(BackgroundFilter, ProgramFolder + QStringLiteral("Background/"), Edit1->text(), refusal);
     if (file.isEmpty())
         return;
     Edit1->setText(file);
     CheckBox1->setChecked(true);
     if (!IsFile(file))
-        ShowMessage(this,
-                    QStringLiteral("Read background documents data error, please re-select another available "
-                                   "background documents."),
-                    MsgIcon::Error);
+        ShowMessage(this, refusal, MsgIcon::Error);
 }
 
 void TForm75::Button2Click()
 {
     HideBalloonTip();
-    const QString file = ChooseFile(PictureFilter, ProgramFolder + QStringLiteral("Embellishment/"), Edit2->text());
+    const QString refusal =
+        QStringLiteral("Read frame file data error, please re-select another frame file available.");
+    const QString file =
+        ChooseFile(PictureFilter, ProgramFolder + QStringLiteral("Embellishment/"), Edit2->text(), refusal);
     if (file.isEmpty())
         return;
     Edit2->setText(CheckPictureFile(file));
     CheckBox2->setChecked(true);
     if (!IsFile(Edit2->text()))
-        ShowMessage(this, QStringLiteral("Read frame file data error, please re-select another frame file available."),
-                    MsgIcon::Error);
+        ShowMessage(this, refusal, MsgIcon::Error);
 }
 
 void TForm75::Button4Click()
 {
-    const QString file = ChooseFile(PictureFilter, ProgramFolder + QStringLiteral("Embellishment/"), Edit4->text());
+    const QString refusal =
+        QStringLiteral("Reads the image file data error, please re-select another available picture files.");
+    const QString file =
+        ChooseFile(PictureFilter, ProgramFolder + QStringLiteral("Embellishment/"), Edit4->text(), refusal);
     if (file.isEmpty())
         return;
     Edit4->setText(CheckPictureFile(file));
     if (!IsFile(Edit4->text()))
-        ShowMessage(this,
-                    QStringLiteral("Reads the image file data error, please re-select another available picture "
-                                   "files."),
-                    MsgIcon::Error);
+        ShowMessage(this, refusal, MsgIcon::Error);
 }
 
 void TForm75::BitBtn1Click()

@@ -146,7 +146,9 @@ protected:
 
 private:
     bool closed_ = false;
-    QString ChooseFile(const QString& filter, const QString& folder, const QString& current);
+    // The open dialog; a picture the program refuses is named after refusal
+    // (the box's own words) and "" comes back.
+    QString ChooseFile(const QString& filter, const QString& folder, const QString& current, const QString& refusal);
     void ApplyRowVisibility();
 };
 

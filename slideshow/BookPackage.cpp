@@ -1,5 +1,6 @@
 #include "slideshow/BookPackage.h"
 
+#include "album/ChosenPicture.h"
 #include "album/AlbumModel.h"
 #include "album/Settings.h"
 #include "imaging/Resample.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 TBookSettingsRcd BookSettings{};
 
@@ -486,6 +488,19 @@ bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& s)
     FillBookSettings(s, BookSettings);
     FillBookAlbumHeader(s);
     const TBookSettingsRcd rec = BookSettings;
+    // A picture the player could not show is not stored: the book is
+    // refused, naming the picture and why.
+    const bool coverPicture = rec.ShowCoverPicture && rec.CoverPictureExt.Get() != QStringLiteral(".bk");
+    const bool backPicture = rec.ShowBackPicture && rec.BackPictureExt.Get() != QStringLiteral(".bk");
+    for (const auto& [stored, picture] :
+         {std::pair<bool, QString>{AlbumHeader.UseBackgroundPicture != 0, s.Edit1}, {rec.UseCoverBk != 0, s.Edit2},
+          {coverPicture, s.Edit4}, {rec.UseCoverMask != 0, s.Edit5}, {rec.UseInnerBk != 0, s.Edit7},
+          {rec.UseBackBk != 0, s.Edit9}, {backPicture, s.Edit13}, {rec.UseBackMask != 0, s.Edit14}}) {
+        const QString refused = stored ? PictureRefusalText(picture) : QString();
+        if (!refused.isEmpty())
+            return Fail(PackageError::WriteFailed,
+                        QString::fromUtf8(GeneratedExeErrorText) + QStringLiteral("\r\n") + refused);
+    }
     TAlbumTempFile album;
     if (!album.Save(fileName))
         return Fail(PackageError::WriteFailed, QStringLiteral("Data written to the album failed: ") +

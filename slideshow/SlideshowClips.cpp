@@ -1,4 +1,5 @@
 #include "slideshow/SlideshowClips.h"
+#include "album/ChosenPicture.h"
 #include "album/PictureRoutines.h"
 #include "slideshow/TransitionRenderer.h"
 
@@ -163,11 +164,8 @@ QString ClipFileProblem(const QString& fileName)
     const QString ext = LowerExt(fileName);
     if (!QFileInfo(fileName).isFile())
         return QStringLiteral("the file does not exist");
-    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
-        QImageReader reader(fileName);
-        return reader.canRead() ? QString()
-                                : QStringLiteral("its content is not a %1 picture").arg(KindName(fileName));
-    }
+    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
+        return PictureFileRefusal(fileName);
     if (ext == QLatin1String(".gif")) {
         TqzGifFrames gif;
         return gif.LoadFromFile(fileName) && gif.FrameCount > 0 ? QString()

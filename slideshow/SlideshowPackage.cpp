@@ -1,5 +1,6 @@
 #include "slideshow/SlideshowPackage.h"
 
+#include "album/ChosenPicture.h"
 #include "album/AlbumFile.h"
 #include "album/AlbumModel.h"
 #include "platform/Folders.h"
@@ -17,6 +18,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 const char* const IconMissingText = "Please set the correct icon file location!";
 const char* const IconUnusableText = "Error! Please re-set an icon file!";
@@ -286,6 +288,16 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
     QByteArray head;
     if (!MakeExeIco(iconFile, head))
         return false;
+
+    // A picture the player could not show is not stored: the package is
+    // refused, naming the picture and why.
+    for (const auto& [used, picture] : {std::pair{source.UseBackgroundPicture, source.BackgroundPicture},
+                                        std::pair{source.UseAdPicture, source.AdPicture}}) {
+        const QString refused = used ? PictureRefusalText(picture) : QString();
+        if (!refused.isEmpty())
+            return Fail(PackageError::WriteFailed,
+                        QString::fromUtf8(GenerateExeErrorText) + QStringLiteral("\r\n") + refused);
+    }
 
     // The pictures are read first, so the album's header describes exactly the
     // bytes that follow it.

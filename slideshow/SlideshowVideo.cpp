@@ -1,6 +1,7 @@
 // The frame sequence of a slideshow video.
 #include "slideshow/SlideshowVideo.h"
 
+#include "album/ChosenPicture.h"
 #include "album/PictureRoutines.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
@@ -175,6 +176,18 @@ private:
             Owner.ErrorText = text;
         Failed = true;
         return false;
+    }
+
+    // The background picture does not load: the video goes on without it,
+    // and the page learns which file was left out and why.
+    void LeaveOutBackground()
+    {
+        const QString& file = S.BackgroundPicture;
+        QString why = PictureFileRefusal(file);
+        if (why.isEmpty())
+            why = QStringLiteral("It cannot be drawn as the background.");
+        Owner.BackgroundPictureFailed = true;
+        Owner.BackgroundPictureRefusal = PictureRefusedText(file, why);
     }
 
     void Status(const QString& text)
@@ -358,7 +371,7 @@ bool TSlideshowVideo::Run::Execute()
         if (LoadClipPicture(S.BackgroundPicture, Background))
             UseBackground = true;
         else
-            Owner.BackgroundPictureFailed = true;
+            LeaveOutBackground();
     }
     if (UseBackground)
         Movie.BackgroundBitmap = &Background;
@@ -550,6 +563,7 @@ bool TSlideshowVideo::Render(TSlideshowFrameSink& sink)
     ClipFrames = 0;
     Stopped = false;
     BackgroundPictureFailed = false;
+    BackgroundPictureRefusal.clear();
     ErrorText.clear();
     try {
         Run run(*this, sink);

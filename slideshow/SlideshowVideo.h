@@ -164,11 +164,13 @@ public:
 
     // After Render: frames written (clips included), frames of the clips,
     // whether a stop ended the photos early, whether the background picture
-    // could not be loaded (the rendering then went on without it).
+    // could not be loaded (the rendering then went on without it) and, then,
+    // the file and why it was left out.
     std::int64_t FramesWritten = 0;
     std::int64_t ClipFrames = 0;
     bool Stopped = false;
     bool BackgroundPictureFailed = false;
+    QString BackgroundPictureRefusal;
     QString ErrorText;
 
 private:

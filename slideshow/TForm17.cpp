@@ -1,5 +1,6 @@
 #include "slideshow/TForm17.h"
 
+#include "album/ChosenPicture.h"
 #include "album/AlbumModel.h"
 #include "platform/WizardRules.h"
 #include "platform/Folders.h"
@@ -402,7 +403,7 @@ void TForm17::Browse(QLineEdit* edit, QCheckBox* check, const QString& filter)
 {
     const QString start = QFileInfo(edit->text()).isFile() ? edit->text() : QString();
     const QString file = ChooseOpenFile(filter, start);
-    if (file.isEmpty())
+    if (file.isEmpty() || !AcceptChosenPicture(this, file))
         return;
     edit->setText(file);
     if (check)

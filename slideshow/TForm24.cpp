@@ -1,5 +1,6 @@
 #include "platform/WizardRules.h"
 #include "platform/WizardControls.h"
+#include "album/ChosenPicture.h"
 #include "slideshow/TForm24.h"
 
 #include "album/AlbumModel.h"
@@ -515,7 +516,7 @@ void TForm24::ChoosePicture(QLineEdit* edit, QLabel* preview, const QString& sta
 {
     const QString file =
         ChooseOpenFile(QString::fromUtf8("所有支持的格式|*.bmp;*.jpg;*.jpeg;*.gif;*.wmf;*.emf"), start);
-    if (!file.isEmpty())
+    if (!file.isEmpty() && AcceptChosenPicture(this, file))
         SetPicture(edit, preview, file);
 }
 

@@ -2,6 +2,7 @@
 // video page's music and size, and the Complete and Generate video commands.
 #include "slideshow/TForm8.h"
 
+#include "album/ChosenPicture.h"
 #include "album/AlbumModel.h"
 #include "album/BalloonTip.h"
 #include "platform/Folders.h"
@@ -173,14 +174,14 @@ void TForm8::BitBtn9Click()
 void TForm8::BitBtn1Click()
 {
     const QString file = ChooseFile(this, Edit1->text(), PictureFilter);
-    if (!file.isEmpty())
+    if (!file.isEmpty() && AcceptChosenPicture(this, file))
         Edit1->setText(file);
 }
 
 void TForm8::BitBtn2Click()
 {
     const QString file = ChooseFile(this, Edit2->text(), PictureFilter);
-    if (!file.isEmpty())
+    if (!file.isEmpty() && AcceptChosenPicture(this, file))
         Edit2->setText(file);
 }
 

@@ -169,6 +169,17 @@ bool RenameFile(const QString& from, const QString& chosen)
     return QFile::rename(from, to);
 }
 
+// A background picture that did not load was left out of the video and its
+// box cleared; the user is told which file and why.
+void LeaveOutBackground(QWidget* owner, QCheckBox* box, const TSlideshowVideo& video)
+{
+    if (!video.BackgroundPictureFailed)
+        return;
+    box->setChecked(false);
+    ShowMessage(owner, QStringLiteral("The background picture was left out of the video.\n") +
+                           video.BackgroundPictureRefusal, MsgIcon::Warning);
+}
+
 } // namespace
 
 // ---- Building -------------------------------------------------------------------
@@ -664,8 +675,7 @@ bool TForm8::MakeAviVideo(const QString& fileName)
         VideoLyrics->LoadLyrics(VideoLyricsFile());
     QString error;
     const TSlideshowAviResult result = MakeSlideshowAvi(video, *AviWriter, fileName, ChooseAviCompressor, error);
-    if (video.BackgroundPictureFailed)
-        Ck1->setChecked(false);
+    LeaveOutBackground(this, Ck1, video);
     VideoLyrics.reset();
     if (ReportAviResult(result, fileName, error))
         return true;
@@ -712,8 +722,7 @@ bool TForm8::MakeAvi(const QString& fileName)
         VideoLyrics->LoadLyrics(lyricFile);
         QString error;
         const TSlideshowAviResult result = MakeSlideshowAvi(video, writer, videoFile, ChooseAviCompressor, error);
-        if (video.BackgroundPictureFailed)
-            Ck1->setChecked(false);
+        LeaveOutBackground(this, Ck1, video);
         VideoLyrics.reset();
         // The silent video is a part of the user's file: told by that name.
         return ReportAviResult(result, AviTargetFile, error);
@@ -774,8 +783,7 @@ bool TForm8::MakeMpgVideo(const QString& fileName, const QString& audioFile, boo
     VideoStopped = video.Stopped;
     WrittenVideoMs = SlideshowVideoLengthMs(video.FramesWritten, video.Settings.Fps);
     BitBtn12->hide();
-    if (video.BackgroundPictureFailed)
-        Ck1->setChecked(false);
+    LeaveOutBackground(this, Ck1, video);
     VideoLyrics.reset();
     switch (result) {
     case TSlideshowMpegResult::Written:

@@ -523,4 +523,7 @@ void TForm21::FormClose()
     WriteRegInt(QStringLiteral("Application"), QStringLiteral("ReadBufferChecked"), Settings->CheckBox29 ? 1 : 0);
     // The intermediate files of the writers: only our own, the folder is shared.
     DeleteOwnNumberedTempFiles(QStringLiteral(".dat"));
+    for (const QString& converted : OwnTempFiles(convertedForPackage_))
+        DeleteTempFile(converted);
+    convertedForPackage_.clear();
 }

@@ -314,6 +314,9 @@ private:
     QVBoxLayout* generateStereoSlot_ = nullptr;
     bool closed_ = false;
     bool writingAlbumData_ = false;
+    // The videos converted for a package into the temporary folder; they go
+    // when the wizard closes.
+    QStringList convertedForPackage_;
     bool templetBuilt_ = false;
     std::unique_ptr<TWizardSettings> ownSettings_;
     // The runner's callbacks before the wizard installed its own; they are

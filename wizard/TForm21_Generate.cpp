@@ -240,20 +240,26 @@ void TForm21::BitBtn55Click()
     // A converted video stands in for the chosen one during this generation only.
     const QString startAnimation = s.Edit3;
     const QString background = s.Edit4;
+    // What a cancelled conversion left out of the package.
+    QStringList leftOut;
     if (OfferVideoConversion) {
-        auto offer = [this, &s](bool S::* use, QString S::* file, const char* label) {
+        auto offer = [this, &s, &leftOut](bool S::* use, QString S::* file, const char* label, const char* what) {
             if (!(s.*use) || !IsVideoFile(s.*file))
                 return;
             const QString target = QFileInfo(s.*file).path() + QLatin1Char('/') +
                                    QFileInfo(s.*file).completeBaseName() + QStringLiteral(".qzv");
             const QString converted = OfferVideoConversion(s.*file, QString::fromUtf8(label), target);
-            if (converted.isEmpty())
+            if (converted.isEmpty()) {
                 s.SetChecked(use, false);
-            else
+                leftOut << QString::fromUtf8(what) + QStringLiteral(" (") + QDir::toNativeSeparators(s.*file) +
+                               QLatin1Char(')');
+            } else {
                 s.SetText(file, converted);
+                convertedForPackage_ << converted;
+            }
         };
-        offer(&S::CK8, &S::Edit3, "Source video file (you setted the start animation):");
-        offer(&S::Ck12, &S::Edit4, "Source video file (you setted the background video):");
+        offer(&S::CK8, &S::Edit3, "Source video file (you setted the start animation):", "the start animation");
+        offer(&S::Ck12, &S::Edit4, "Source video file (you setted the background video):", "the background");
     }
 
     WaitCursor wait;
@@ -267,7 +273,12 @@ void TForm21::BitBtn55Click()
         // No desktop here installs a screensaver from a file, so a screensaver
         // ends like a program: with the offer to show where it was put.
         DelTempfiles();
-        if (ShowMessage(this, QString::fromUtf8(GeneratedText), MsgIcon::Question, MsgButtons::YesNo) ==
+        const QString generated =
+            leftOut.isEmpty() ? QString::fromUtf8(GeneratedText)
+                              : QStringLiteral("Left out, as its conversion was cancelled: ") +
+                                    leftOut.join(QStringLiteral(", ")) + QStringLiteral(".\n") +
+                                    QString::fromUtf8(GeneratedText);
+        if (ShowMessage(this, generated, MsgIcon::Question, MsgButtons::YesNo) ==
                 MsgResult::Yes &&
             ShowGeneratedFile)
             ShowGeneratedFile(fileName);

@@ -2,6 +2,7 @@
 // builders and the pages around the widget-free loader.
 #include "wizard/TForm21.h"
 
+#include "album/ChosenPicture.h"
 #include "album/AppState.h"
 #include "album/MainServices.h"
 #include "enhanced/EnhancedDocument.h"
@@ -88,8 +89,12 @@ static TTempletPathContext WizardTempletPaths(TForm21* form)
         return ShowMessage(QApplication::activeWindow(), question, MsgIcon::Question, MsgButtons::YesNo) ==
                MsgResult::Yes;
     };
+    // A picture located for the template is held to the rule every picture
+    // chooser keeps: one the program refuses is named and not taken.
     paths.Locate = [form](const QString& filter, const QString& fileName) {
-        return form->LocateFile ? form->LocateFile(filter, fileName) : ChooseOpenFileDialog(form, filter, fileName);
+        const QString located =
+            form->LocateFile ? form->LocateFile(filter, fileName) : ChooseOpenFileDialog(form, filter, fileName);
+        return AcceptChosenPicture(form, located) ? located : QString();
     };
     return paths;
 }

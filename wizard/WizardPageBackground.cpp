@@ -3,6 +3,7 @@
 // shown at once in the live preview.
 #include "wizard/WizardPages.h"
 
+#include "album/ChosenPicture.h"
 #include "album/AlbumModel.h"
 #include "album/BalloonTip.h"
 #include "enhanced/BackgroundMedia.h"
@@ -189,7 +190,7 @@ void TWizardPages::BitBtn18Click()
     HideBalloonTip();
     const QString file =
         ChooseFile(QString::fromLatin1(BackgroundFilter), DialogStart(s->Edit4, QStringLiteral("Background/")));
-    if (!file.isEmpty()) {
+    if (!file.isEmpty() && AcceptChosenPicture(Form, file)) {
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
         Preview.Timer1->stop();

@@ -1,5 +1,6 @@
 #include "wizard/WizardPageSprinkles.h"
 
+#include "album/ChosenPicture.h"
 #include "album/BalloonTip.h"
 #include "album/Settings.h"
 #include "dialogs/TForm41.h"
@@ -517,7 +518,7 @@ void TWizardPageSprinkles::N32Click()
         return;
     const QString file = ChoosePictureFile(QStringLiteral(
         "All supported formats (*.bmp *.jpg *.gif *.png *.jpeg *.avi *.mp4 *.mpg *.mov *.flv *.f4v *.wmv *.3gp)"));
-    if (file.isEmpty())
+    if (file.isEmpty() || !AcceptChosenPicture(wizard_, file))
         return;
     TScrollDialogResult values;
     if (RunScrollDialog(Document().PhotoCount(), values))

@@ -2,6 +2,7 @@
 // area, and the loading animation with its live preview.
 #include "wizard/WizardPages.h"
 
+#include "album/ChosenPicture.h"
 #include "wizard/TForm21.h"
 #include "wizard/WizardPageHistory.h"
 #include "enhanced/WizardSettings.h"
@@ -215,7 +216,7 @@ void TWizardPages::BitBtn6Click()
         return;
     const QString file =
         ChooseFile(QString::fromLatin1(LoadingFilter), DialogStart(s->Edit2, QStringLiteral("Loading animation/")));
-    if (file.isEmpty())
+    if (file.isEmpty() || !AcceptChosenPicture(Form, file))
         return;
     s->ChooseLoadingAnimation(file, ProgramFolder);
     Binder.Refresh();

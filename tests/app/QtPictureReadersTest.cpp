@@ -91,10 +91,9 @@ const Place Places[] = {
          QString why;
          return ReadPictureFileSize(file, size, why);
      }},
-    {"slideshow/SlideshowClips.cpp", "a slideshow clip's check (ClipFileProblem)", Does::Measures,
-     [](const QString& file, const QByteArray& bytes, QSize& size) {
-         // Only whether the content is a JPEG; the size from the header.
-         size = AnnouncedPictureSize(bytes);
+    {"slideshow/SlideshowClips.cpp", "a slideshow clip's check (ClipFileProblem)", Does::Reads,
+     [](const QString& file, const QByteArray&, QSize&) {
+         // The picture readers' rule: the picture is read, reduced.
          return ClipFileProblem(file).isEmpty();
      }},
     {"slideshow/SlideshowClips.cpp", "a slideshow clip's picture (LoadClipPicture)", Does::Reads,

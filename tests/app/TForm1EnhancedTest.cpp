@@ -150,8 +150,12 @@ TEST_F(EnhancedCommandsTest, CommandsGivePackagesThePlayerReadsBack)
         ASSERT_FALSE(messages.Shown.isEmpty()) << c.Action;
         EXPECT_EQ(messages.Shown[0].Text == QStringLiteral("Do you want to use custom scenes?"), asksForScenes)
             << c.Action;
-        EXPECT_EQ(messages.Shown.back().Text,
-                  QStringLiteral("Enhanced album has been generated, Do you want to find the album file location?"))
+        // The completion says the declined background was left out.
+        const QString done = messages.Shown.back().Text;
+        EXPECT_TRUE(done.startsWith(QStringLiteral("Left out, as its conversion was cancelled: the background (")))
+            << done.toStdString();
+        EXPECT_TRUE(done.endsWith(
+            QStringLiteral("\nEnhanced album has been generated, Do you want to find the album file location?")))
             << c.Action;
         QByteArray out;
         EXPECT_EQ(RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"), {QStringLiteral("--check"), target}, &out), 0) << out.constData();

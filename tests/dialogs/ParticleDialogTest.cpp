@@ -174,9 +174,14 @@ TEST(ParticleDialog, UnreadablePictureIsRefusedWithTheMessage)
     ASSERT_TRUE(WriteTestFile(bad, QByteArray("not a picture")));
     form.ChoosePicture = [&](const QString&, const QString&) { return bad; };
     form.Button1Click();
+    // The dialog's own words, then the file and why.
     ASSERT_EQ(ShownTexts(messages).size(), 1);
-    EXPECT_EQ(ShownTexts(messages).first(),
-              QStringLiteral("Reads the image file data error, please re-select another available picture files."));
+    const QString shown = ShownTexts(messages).first();
+    EXPECT_TRUE(shown.startsWith(
+        QStringLiteral("Reads the image file data error, please re-select another available picture files.\n")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(bad)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("not a picture"))) << shown.toStdString();
     EXPECT_TRUE(form.Edit1->text().isEmpty());
 
     const QString good = ParticlePicture(40, 30, QStringLiteral("good.png"));

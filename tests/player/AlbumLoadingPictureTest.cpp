@@ -96,20 +96,27 @@ TEST_F(AlbumLoadingPictureTest, WithoutOneOrWithAnUnreadableOneNothingIsDrawnWhi
     struct NoLoadingCase {
         const char* name;
         bool checked;
-        QByteArray bytes;   // the file; empty: a good BMP
+        bool damaged;   // the stored picture's bytes past "BM" cleared
     };
     const NoLoadingCase cases[] = {
-        {"not asked for", false, {}},
-        {"not a picture", true, QByteArray("BM but nothing after it")},
+        {"not asked for", false, false},
+        {"not a picture", true, true},
     };
     for (const NoLoadingCase& c : cases) {
         SCOPED_TRACE(c.name);
         settings.Ck7 = c.checked;
         settings.Edit2 = Picture("loading.bmp", 40, 30, QColor(250, 220, 0));
-        if (!c.bytes.isEmpty()) {
-            ASSERT_TRUE(WriteTestFile(settings.Edit2, c.bytes));
-        }
         const QString file = WriteAlbum({}, 0);
+        if (c.damaged) {
+            // The writer stores only pictures it reads: a package whose
+            // stored picture was damaged afterwards.
+            const QByteArray picture = ReadTestFile(settings.Edit2);
+            QByteArray bytes = ReadTestFile(file);
+            const qsizetype at = bytes.indexOf(picture);
+            ASSERT_GE(at, 0);
+            bytes.replace(at + 2, picture.size() - 2, QByteArray(picture.size() - 2, '\0'));
+            ASSERT_TRUE(WriteTestFile(file, bytes));
+        }
         RenderedAlbum album;
         int drawn = 0;
         album.Renderer.OnLoadingFrame = [&] { ++drawn; };

@@ -337,20 +337,26 @@ TEST(AddSceneDialog, PicturesForFramesAndParticles)
     EXPECT_EQ(CheckPictureFile(broken), QString());
     EXPECT_EQ(CheckPictureFile(dir + QStringLiteral("/missing.bmp")), QString());
 
-    // The browse button of the frame: an unreadable picture leaves the field
-    // empty and says so.
+    // The browse button of the frame: an unreadable picture is refused as it
+    // is chosen, the field and its box as they were, and the message names
+    // the file and why after the box's own words.
     ScriptedMessages messages;
     TForm75 form;
     form.PhotosLeft = 10;
     form.FormShow();
     form.LV->setCurrentRow(7);
+    const QString before = form.Edit2->text();
+    const bool checked = form.CheckBox2->isChecked();
     form.ChooseOpenFile = [&broken](const QString&, const QString&, const QString&) { return broken; };
     form.Button2Click();
-    EXPECT_EQ(form.Edit2->text(), QString());
-    EXPECT_TRUE(form.CheckBox2->isChecked());
+    EXPECT_EQ(form.Edit2->text(), before);
+    EXPECT_EQ(form.CheckBox2->isChecked(), checked);
     ASSERT_EQ(messages.Shown.size(), 1);
-    EXPECT_EQ(messages.Shown[0].Text,
-              QStringLiteral("Read frame file data error, please re-select another frame file available."));
+    const QString shown = messages.Shown[0].Text;
+    EXPECT_TRUE(shown.startsWith(
+        QStringLiteral("Read frame file data error, please re-select another frame file available.\n")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(broken)) << shown.toStdString();
 }
 
 TEST(AddSceneDialog, PreviewWritesPlaysAndDeletesTheSceneFile)

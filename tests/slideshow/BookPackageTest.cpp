@@ -12,6 +12,8 @@
 #include "slideshow/MusicPreview.h"
 #include "slideshow/TForm17.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/AnnouncingPictures.h"
+#include "tests/platform/PictureFixtures.h"
 #include "tests/slideshow/FakeFolderOpener.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 
@@ -174,7 +176,10 @@ TEST_F(BookTest, PackageReadsBackAndThePlayerPrintsIt)
 {
     settings.Edit4 = QStringLiteral("picture:5");
     settings.CheckBox8 = true;
-    settings.Edit13 = File(QStringLiteral("back.gif"), QByteArray(33, 'g'));
+    QImage back(4, 3, QImage::Format_RGB32);
+    back.fill(Qt::green);
+    const QByteArray backGif = picturefixture::GifBytes(back, false);
+    settings.Edit13 = File(QStringLiteral("back.gif"), backGif);
     settings.CheckBox2 = true;
     settings.Edit8 = File(QStringLiteral("flip.wav"), QByteArray(44, 'w'));
     TBookExePackage package;
@@ -211,7 +216,7 @@ TEST_F(BookTest, PackageReadsBackAndThePlayerPrintsIt)
         EXPECT_TRUE(out.contains(QStringLiteral("Photo: 海滩")));
         EXPECT_TRUE(out.contains(QStringLiteral("Music: 1")));
         EXPECT_TRUE(out.contains(QStringLiteral("cover picture: built-in 5")));
-        EXPECT_TRUE(out.contains(QStringLiteral("back cover picture: 33 bytes .gif")));
+        EXPECT_TRUE(out.contains(QStringLiteral("back cover picture: %1 bytes .gif").arg(backGif.size())));
         EXPECT_TRUE(out.contains(QStringLiteral("flip sound: 44 bytes")));
         EXPECT_TRUE(out.contains(QStringLiteral("Thumbnail 1: 32 x 24")));
         EXPECT_TRUE(out.contains(QStringLiteral("Thumbnail 2: 24 x 32")));
@@ -247,6 +252,32 @@ TEST_F(BookTest, DamagedPackagesAreRefusedByThePlayerAndTheCheck)
     stub[100] = static_cast<char>(stub[100] ^ 0x20);
     ASSERT_TRUE(WriteTestFile(damaged, stub));
     EXPECT_FALSE(package.CheckExe(damaged));
+}
+
+// A picture of the book that its player could not show (a few bytes
+// announcing 20000 x 20000 pixels, or no picture at all) is not stored: the
+// book is refused naming the picture and why, and nothing is written.
+TEST_F(BookTest, APictureThePlayerCannotShowIsNotStored)
+{
+    const QString huge = File(QStringLiteral("huge.png"), picturefixture::PngAnnouncing(20000, 20000));
+    const QString text = File(QStringLiteral("text.jpg"), QByteArray(600, 't'));
+    struct Case {
+        const char* What;
+        QString TBookWizardSettings::*Field;
+        QString Picture;
+        const char* Reason;
+    };
+    for (const Case& c : {Case{"inner page", &TBookWizardSettings::Edit7, huge, "20000 x 20000"},
+                          Case{"cover background", &TBookWizardSettings::Edit2, text, "not a picture"}}) {
+        SCOPED_TRACE(c.What);
+        TBookWizardSettings s = settings;
+        s.*c.Field = c.Picture;
+        TBookExePackage package;
+        EXPECT_FALSE(package.MakeExe(target, s));
+        EXPECT_TRUE(package.ErrorText.contains(c.Picture)) << package.ErrorText.toStdString();
+        EXPECT_TRUE(package.ErrorText.contains(QLatin1String(c.Reason))) << package.ErrorText.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
 }
 
 TEST_F(BookTest, MissingFilesNameThemAndWriteNothing)

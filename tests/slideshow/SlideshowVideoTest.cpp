@@ -23,6 +23,7 @@
 #include "platform/ModalDialog.h"
 #include "tests/PhotoCompare.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/AnnouncingPictures.h"
 #include "tests/platform/PictureFixtures.h"
 #include "slideshow/TransitionRenderer.h"
 #include "tests/media/WriterProbe.h"
@@ -47,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -704,6 +706,29 @@ QImage FrameOf(const QByteArray& frames, int index)
 // them: an ordinary 1280 x 960 photo stands in the frame within 40 dB of its
 // whole decode fitted there, and a few hundred bytes announcing 16384 x 16383
 // pixels cost what a frame shows of them.
+// A background picture kept from earlier that the program refuses (a few
+// bytes announcing 20000 x 20000 pixels) is left out: its box is cleared and
+// the video is made without it, and the user is told which picture and why.
+TEST_F(VideoWizardTest, ABackgroundPictureLeftOutIsNamedWithItsReason)
+{
+    const QString huge = dir + QStringLiteral("/huge.png");
+    ASSERT_TRUE(WriteTestFile(huge, picturefixture::PngAnnouncing(20000, 20000)));
+    TForm8& w = Make();
+    w.Ck30->setChecked(false);
+    w.Ck1->setChecked(true);
+    w.Edit1->setText(huge);
+    ScriptedMessages messages;
+    messages.Queue(MsgResult::No);
+    Generate(&TForm8::N3GP1, QStringLiteral("back.3gp"));
+    const QStringList texts = ShownTexts(messages);
+    const auto named = std::find_if(texts.begin(), texts.end(), [&](const QString& t) { return t.contains(huge); });
+    ASSERT_NE(named, texts.end()) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(named->startsWith(QStringLiteral("The background picture was left out of the video."))) << named->toStdString();
+    EXPECT_TRUE(named->contains(QStringLiteral("20000 x 20000"))) << named->toStdString();
+    EXPECT_FALSE(w.Ck1->isChecked());
+    EXPECT_GT(QFileInfo(target).size(), 0);
+}
+
 TEST_F(VideoWizardTest, PhotosLargerThanTheVideoAreDecodedAtTheSizeItDrawsThem)
 {
     const QByteArray ordinary = SmoothPhotoJpeg(1280, 960);

@@ -15,6 +15,7 @@
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "tests/PhotoCompare.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/AnnouncingPictures.h"
 #include "tests/platform/PictureFixtures.h"
 #include "tests/media/VideoMusicTestSupport.h"
 #include "slideshow/TransitionRenderer.h"
@@ -677,6 +678,37 @@ TEST_F(WizardTest, CompleteWritesARunnableSlideshowProgram)
     EXPECT_TRUE(output.contains("Music: 1 (with lyrics: 1)")) << output.toStdString();
     EXPECT_EQ(RunProgram(ProgramFolder() + PlayerStubName, {target}, &output), 0) << output.toStdString();
     EXPECT_EQ(ReadRegString(ApplicationTitle(), QStringLiteral("MusicLrc0"), QString()), dir + "/song.lrc");
+}
+
+// A background picture kept in the settings that the player could not show
+// (a few bytes announcing 20000 x 20000 pixels) is not stored: the program
+// is refused naming the picture and why, and nothing is written. With a
+// picture the player reads, the same program is made and plays.
+TEST_F(WizardTest, AProgramNeverStoresABackgroundItsPlayerCannotShow)
+{
+    const QString huge = File("huge.png", picturefixture::PngAnnouncing(20000, 20000));
+    const QString good = Picture("back.jpg");
+    TForm8& w = Make(0);
+    w.ReadAlbumSettings(true);
+    Target("trip.exe");
+    for (const QString& background : {huge, good}) {
+        SCOPED_TRACE(background.toStdString());
+        w.Ck1->setChecked(true);
+        w.Edit1->setText(background);
+        ScriptedMessages messages;
+        w.BitBtn5Click();
+        const QString shown = ShownTexts(messages).join(" | ");
+        if (background == huge) {
+            EXPECT_TRUE(shown.contains(huge)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral("20000 x 20000"))) << shown.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(target));
+            continue;
+        }
+        EXPECT_TRUE(messages.Shown.isEmpty()) << shown.toStdString();
+        QByteArray output;
+        EXPECT_EQ(RunProgram(ProgramFolder() + PlayerStubName, {target}, &output), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("Package: good")) << output.toStdString();
+    }
 }
 
 TEST_F(WizardTest, ScreensaverCarriesNoPasswordAndItsOwnCaption)

@@ -17,6 +17,7 @@
 #include "platform/WriteFailure.h"
 #include "tests/TestSupport.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
+#include "tests/platform/AnnouncingPictures.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -238,6 +239,99 @@ TEST_F(WizardGenerateTest, AFolderThatTakesNoFileIsNamedBeforeTheBackgroundVideo
         } else {
             EXPECT_TRUE(QFileInfo::exists(c.Target));
         }
+    }
+}
+
+// A background picture kept in the settings that the player could not show
+// (a few bytes announcing 20000 x 20000 pixels) is never stored: the
+// screensaver is refused naming the picture and why, and an older one
+// stays. The same page with a picture the player reads stores it.
+TEST_F(WizardGenerateTest, ABackgroundPictureThePlayerCannotShowIsNeverStored)
+{
+    const QString huge = dir + QStringLiteral("/huge.png");
+    ASSERT_TRUE(WriteTestFile(huge, picturefixture::PngAnnouncing(20000, 20000)));
+    const QString good = dir + QStringLiteral("/grey.png");
+    QImage grey(64, 48, QImage::Format_RGB32);
+    grey.fill(Qt::gray);
+    ASSERT_TRUE(grey.save(good, "PNG"));
+    const QString target = dir + QStringLiteral("/album.scr");
+    ASSERT_TRUE(WriteTestFile(target, "older screensaver"));
+    struct Case {
+        QString Picture;
+        bool Stored;
+    };
+    for (const Case& c : {Case{huge, false}, Case{good, true}}) {
+        SCOPED_TRACE(c.Picture.toStdString());
+        TForm21 form;
+        Prepare(form, TWizardMode::Screensaver, target);
+        settings.Ck12 = true;
+        settings.Edit4 = c.Picture;
+        ScriptedMessages messages;
+        messages.Queue(MsgResult::No);
+        form.BitBtn55Click();
+        const QString shown = ShownTexts(messages).join(QStringLiteral(" | "));
+        QByteArray out;
+        if (!c.Stored) {
+            EXPECT_TRUE(shown.contains(huge)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral("20000 x 20000"))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(GeneratedText)) << shown.toStdString();
+            EXPECT_EQ(ReadTestFile(target), QByteArray("older screensaver"));
+            continue;
+        }
+        EXPECT_EQ(messages.Shown.back().Text, GeneratedText) << shown.toStdString();
+        EXPECT_EQ(RunProgram(ProgramFolder() + QStringLiteral("exe5.exe"), {QStringLiteral("--check"), target}, &out), 0)
+            << out.constData();
+        EXPECT_TRUE(out.contains("Background: stored")) << out.constData();
+    }
+}
+
+// Cancelling the conversion of the background video builds the package
+// without it and says so in the completion message. A conversion written
+// into the temporary folder for the package goes when the wizard closes; one
+// the user put into a folder of theirs stays.
+TEST_F(WizardGenerateTest, AConversionLeftOutIsNamedAndTheWizardTakesItsTemporaryConversionsAway)
+{
+    const QString video = dir + QStringLiteral("/Video001.avi");
+    ASSERT_TRUE(WriteTestFile(video, "a video the package would convert"));
+    QString temp;
+    ASSERT_TRUE(GetTempFolder(temp));
+    struct Case {
+        const char* Name;
+        QString Converted;  // "" when the conversion is cancelled
+        bool StaysAfterClose;
+    };
+    for (const Case& c : {Case{"cancelled", QString(), false},
+                          Case{"into the temporary folder", IncludeTrailingSlash(temp) + QStringLiteral("Video001.qzv"), false},
+                          Case{"into the user's folder", dir + QStringLiteral("/Video001.qzv"), true}}) {
+        SCOPED_TRACE(c.Name);
+        ScriptedMessages messages;
+        {
+            TForm21 form;
+            Prepare(form, TWizardMode::Exe, dir + QStringLiteral("/album.exe"));
+            settings.Ck12 = true;
+            settings.Edit4 = video;
+            form.OfferVideoConversion = [&c, &temp](const QString&, const QString&, const QString&) {
+                if (!c.Converted.isEmpty()) {
+                    EXPECT_TRUE(WriteTestFile(c.Converted, QByteArray(64, 'q')));
+                    if (c.Converted.startsWith(temp))
+                        RegisterTempFile(c.Converted);
+                }
+                return c.Converted;
+            };
+            messages.Queue(MsgResult::No);
+            form.BitBtn55Click();
+            if (c.Converted.isEmpty()) {
+                ASSERT_FALSE(messages.Shown.isEmpty());
+                EXPECT_EQ(messages.Shown.back().Text,
+                          QStringLiteral("Left out, as its conversion was cancelled: the background (") + video +
+                              QStringLiteral(").\n") + GeneratedText);
+                continue;
+            }
+            EXPECT_TRUE(QFileInfo::exists(c.Converted));
+            form.reject();
+        }
+        EXPECT_EQ(QFileInfo::exists(c.Converted), c.StaysAfterClose);
+        QFile::remove(c.Converted);
     }
 }
 
