@@ -205,7 +205,7 @@ QWidget* TForm43::NewPanel(const QString& heading)
 }
 
 QWidget* TForm43::NavRow(QWidget* page, QPushButton* back, QPushButton* next, bool loadButton,
-                         const QList<QWidget*>& left)
+                         const QList<QWidget*>& left, bool roomPlaced)
 {
     QList<QWidget*> leftOfRow;
     if (loadButton) {
@@ -217,7 +217,8 @@ QWidget* TForm43::NavRow(QWidget* page, QPushButton* back, QPushButton* next, bo
     leftOfRow << left;
     // The page's controls stand from its top; what is left of the room
     // stays under them.
-    static_cast<QVBoxLayout*>(page->layout())->addStretch();
+    if (!roomPlaced)
+        static_cast<QVBoxLayout*>(page->layout())->addStretch();
     QPushButton* cancel = Button(page, "BitBtnCancel", "取消(&C)");
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     return WizardButtonRow(page, {{back}, {next}, {cancel}, leftOfRow});
@@ -530,10 +531,14 @@ TForm43::TForm43(QWidget* owner, const QStringList& photoCaptions) : QDialog(own
         BitBtn55 = Button(BkPanel13, "BitBtn55", "生成&Flash...");
         Label55 = Named(new QLabel(QStringLiteral("状态"), BkPanel13), "Label55");
         Pb1 = Named(new QProgressBar(BkPanel13), "Pb1");
-        for (QWidget* w : std::initializer_list<QWidget*>{StaticText2, CheckBox15, Label55, Pb1})
-            l->addWidget(w);
+        l->addWidget(StaticText2);
+        l->addWidget(CheckBox15);
+        // The status and the bar stand at the foot of the page.
+        static_cast<QVBoxLayout*>(l)->addStretch();
+        l->addWidget(Label55);
+        l->addWidget(Pb1);
         // 生成Flash stands where Next stood on the pages before.
-        NavRow(BkPanel13, BitBtn54, BitBtn55, false, {BitBtn53});
+        NavRow(BkPanel13, BitBtn54, BitBtn55, false, {BitBtn53}, true);
     }
 
     for (TColorBox* box : {CorBox1, CorBox2, CorBox3, CorBox4, CorBox5, CorBox6, ColorBox2, ColorBox3})
@@ -653,6 +658,9 @@ void TForm43::ShowPage(int page)
     Panels[static_cast<std::size_t>(page - 1)]->setVisible(true);
     if (page == 2 || page == 4 || page == 5)
         StartPreview(page);
+    // The row editors show their row each time the page comes back.
+    if (page == 7)
+        LoadRowEditors();
     TitleLabel->setText(headings_[static_cast<std::size_t>(page - 1)]);
     // The pages in order, with the button that goes on from each.
     QPushButton* const goesOn[] = {BitBtn7, BitBtn11, BitBtn3, BitBtn16, BitBtn21, BitBtn25, BitBtn29, BitBtn33, BitBtn63, BitBtn55};

@@ -275,9 +275,14 @@ private:
     // the program folder; "" when cancelled.
     QString BrowsePicture(const char* folder);
     // The page's walk buttons under it, its Cancel made here; left: what
-    // stands at the row's left besides the template button.
+    // stands at the row's left besides the template button. The room the
+    // controls leave lies under them unless the page placed it (roomPlaced).
     QWidget* NavRow(QWidget* page, QPushButton* back, QPushButton* next, bool loadButton,
-                    const QList<QWidget*>& left = {});
+                    const QList<QWidget*>& left = {}, bool roomPlaced = false);
+    // Loads the row editors from the selected photo row.
+    void LoadRowEditors();
+    // The photo row the row editors were last loaded from (-1: none).
+    int EditorsRow = -1;
     void Connect();
     void RefreshLv2();
     void RefreshLV1();

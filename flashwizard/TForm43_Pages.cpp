@@ -324,7 +324,16 @@ void TForm43::LV1SelectItem()
         w->setVisible(row >= 0);
     if (row < 0 || row >= static_cast<int>(Model.LV1.size()))
         return;
+    LoadRowEditors();
     LV1CustomDraw();
+}
+
+void TForm43::LoadRowEditors()
+{
+    const int row = SelectedRow(LV1);
+    EditorsRow = row;
+    if (row < 0 || row >= static_cast<int>(Model.LV1.size()))
+        return;
     const TFlashListRow& r = Model.LV1[static_cast<std::size_t>(row)];
     const QSignalBlocker b1(SpinEdit4), b2(Cb5), b3(Cb6), b4(Edit5), b5(Edit6);
     SpinEdit4->setValue(std::max(1, LeadingNumber(r.SubItem(0))));
@@ -377,6 +386,10 @@ void TForm43::LV1CustomDraw()
     const TRowPlace place = SelectedRowPlace(LV1);
     if (!place.Valid)
         return;
+    // A row selected without a word (the list filled again) is loaded
+    // before its editors are shown over it.
+    if (SelectedRow(LV1) != EditorsRow)
+        LoadRowEditors();
     const std::initializer_list<QWidget*> editors{SpinEdit4, Cb5, Cb6, Edit5, Edit6};
     int left = LV1->x() + LV1->columnWidth(0) + 2;
     // The editors stay inside the row, so that the next row stays readable.

@@ -422,6 +422,17 @@ QString SoundSourceProblem(const QString& fileName)
     return QString();
 }
 
+QString WrittenSoundProblem(const QString& fileName)
+{
+    AudioDecoder decoder;
+    PcmAudio pcm;
+    if (!decoder.Decode(fileName, pcm))
+        return decoder.ErrorText.isEmpty() ? QStringLiteral("it holds no sound that can be read") : decoder.ErrorText;
+    if (pcm.FrameCount() <= 0)
+        return QStringLiteral("it holds no sound");
+    return QString();
+}
+
 bool IsOneOfFiles(const QString& output, const QStringList& files)
 {
     for (const QString& file : files)

@@ -53,6 +53,9 @@ bool IsOneOfFiles(const QString& output, const QStringList& files);
 // be opened (the system's reason), holds no sound by its content, or holds
 // none the decoder reads (the decoder's reason).
 QString SoundSourceProblem(const QString& file);
+// Why a sound file just written would not play: "" when the decoder reads at
+// least one sample from it, else the decoder's reason.
+QString WrittenSoundProblem(const QString& file);
 // The first of files that JoinMp3Files would refuse to join, with its text;
 // none when they can be joined. Reads every file.
 TSourceRefusal Mp3JoinRefusal(const QStringList& files);

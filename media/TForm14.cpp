@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/ListRows.h"
+#include "platform/SaveRefusal.h"
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
 
@@ -374,9 +375,13 @@ void TForm14::Button3Click()
     // Subtitles under that name too: the dialog opens in their folder, without a name.
     if (!proposed.isEmpty() && IsSubRipFile(proposed))
         proposed = QFileInfo(proposed).absolutePath() + QLatin1Char('/');
-    // Subtitles are refused as the target before any question about replacing them.
-    const QString file = ChooseFile(this, QStringLiteral("LRC歌词文件|*.lrc"), proposed, true, QStringLiteral(".lrc"),
-                                    [this](const QString& name) { return RefuseSubtitlesTarget(name); });
+    // Subtitles are refused as the target before any question about replacing
+    // them, and the dialog opens again for another name.
+    const QString file = AskAgainWhileRefused(
+        [&](const TSaveRefusal& refuse) {
+            return ChooseFile(this, QStringLiteral("LRC歌词文件|*.lrc"), proposed, true, QStringLiteral(".lrc"), refuse);
+        },
+        [this](const QString& name) { return RefuseSubtitlesTarget(name); });
     if (!file.isEmpty())
         SaveLrcFile(file);
 }

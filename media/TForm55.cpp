@@ -9,10 +9,12 @@
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/SaveRefusal.h"
 #include "platform/ToolSource.h"
 #include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -122,6 +124,17 @@ QString TForm55::GetPostionString(int ms)
     return text;
 }
 
+namespace {
+
+// A cut whose output no player opens: the file named, and why.
+QString UnplayableClipText(const QString& file, const QString& why)
+{
+    return QStringLiteral("The clip holds no sound a player can open, so it was not saved:\n")
+           + QDir::toNativeSeparators(file) + QStringLiteral(": ") + why;
+}
+
+} // namespace
+
 void TForm55::UpdateFFmpegph()
 {
     FFmpegOnError = [this](const QString& text) {
@@ -142,6 +155,18 @@ void TForm55::UpdateFFmpegph()
             for (QPushButton* b : {Button1, Button2, Button6, Button7})
                 b->setEnabled(true);
         } else if (Embedded) {
+            // A cut that holds no sound is not handed to the caller.
+            if (const QString why = WrittenSoundProblem(TargetFile); !why.isEmpty()) {
+                StepOk = false;
+                QFile::remove(TargetFile);
+                ShowMessage(this,
+                            QStringLiteral("The clip of %1 holds no sound a player can open: %2")
+                                .arg(QDir::toNativeSeparators(Edit1->text()), why),
+                            MsgIcon::Error);
+                Button6->setEnabled(true);
+                Button7->setEnabled(true);
+                return;
+            }
             done(QDialog::Accepted);
         }
     };
@@ -157,20 +182,52 @@ const char* const InvalidSourceText = "Music file format is not valid and cannot
 
 bool TForm55::OpenSource(const QString& file)
 {
-    Edit1->setText(file);
+    const QString previous = Player.Opened() ? Player.FileName() : QString();
     Timer1->stop();
     Player.Close();
     if (!Player.Open(file)) {
-        RefuseSource(this, {QString::fromUtf8(InvalidSourceText), file, Player.ErrorText});
+        const QString reason = Player.ErrorText;
+        // A refused file is not the music being cut: the one chosen before
+        // stays chosen, with its length and marks.
+        const bool kept = !previous.isEmpty() && Player.Open(previous);
+        if (kept)
+            Player.SetTimeFormatMs();
+        Edit1->setText(kept ? previous : QString());
+        if (!kept) {
+            PB->setMaximum(0);
+            TB->setMaximum(0);
+        }
+        TB->setValue(0);
+        StaticText1->setText(QStringLiteral("00:00.0"));
+        RefuseSource(this, {QString::fromUtf8(InvalidSourceText), file, reason});
         return false;
     }
+    Edit1->setText(file);
     Player.SetTimeFormatMs();
     const int length = std::max(0, Player.GetLength());
     PB->setMaximum(length);
     TB->setMaximum(length);
     TB->setValue(0);
     StaticText1->setText(QStringLiteral("00:00.0"));
+    KeepMarksInside(length);
     return true;
+}
+
+int TForm55::MarkLimit(int lengthMs)
+{
+    // "Set to end" at the very end rounds the length half up to a second.
+    return int((qint64(std::max(0, lengthMs)) + 500) / 1000);
+}
+
+void TForm55::KeepMarksInside(int lengthMs)
+{
+    // Marks set on a longer music are brought to this one's end; a start
+    // left at or after the end starts the clip at the beginning again.
+    const int limit = MarkLimit(lengthMs);
+    if (SpinEdit2->value() > limit)
+        SpinEdit2->setValue(limit);
+    if (SpinEdit1->value() >= SpinEdit2->value() && SpinEdit1->value() > 0 && SpinEdit2->value() > 0)
+        SpinEdit1->setValue(0);
 }
 
 void TForm55::SetLoadedSource(const QString& file)
@@ -296,6 +353,17 @@ bool TForm55::CheckMarks()
         ShowMessage(this, QStringLiteral("End point cannot be less than the starting point!"), MsgIcon::Error);
         return false;
     }
+    // Marks past the music's end would cut nothing at all.
+    if (Player.Opened()) {
+        const int length = std::max(0, Player.GetLength());
+        if (qint64(SpinEdit1->value()) * 1000 >= length || SpinEdit2->value() > MarkLimit(length)) {
+            ShowMessage(this,
+                        QStringLiteral("Start and end points can not be greater than the length of the music (%1)!")
+                            .arg(GetPostionString(length)),
+                        MsgIcon::Error);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -317,20 +385,14 @@ void TForm55::Button6Click()
     const QString ext = QFileInfo(Edit1->text()).suffix();
     // A target equal to the source is refused before any question about
     // replacing it, and the dialog asks again.
-    for (;;) {
-        bool refused = false;
-        const QString target = ChooseSaveFileDialog(this, ext + QStringLiteral(" file|*.") + ext,
-                                                    QStringLiteral(".") + ext, ProposedTarget(), TSaveKind::Work,
-                                                    [this, &refused](const QString& name) {
-                                                        refused = RefuseSourceAsTarget(name);
-                                                        return refused;
-                                                    });
-        if (refused)
-            continue;
-        if (!target.isEmpty())
-            CutTo(target);
-        return;
-    }
+    const QString target = AskAgainWhileRefused(
+        [&](const std::function<bool(const QString&)>& refuse) {
+            return ChooseSaveFileDialog(this, ext + QStringLiteral(" file|*.") + ext, QStringLiteral(".") + ext,
+                                        ProposedTarget(), TSaveKind::Work, refuse);
+        },
+        [this](const QString& name) { return RefuseSourceAsTarget(name); });
+    if (!target.isEmpty())
+        CutTo(target);
 }
 
 bool TForm55::RefuseSourceAsTarget(const QString& target)
@@ -358,11 +420,19 @@ bool TForm55::CutTo(const QString& target)
     PB->setMaximum(int(std::min<qint64>(length, std::numeric_limits<int>::max())));
     PB->setValue(0);
     QString errorText;
+    QString unplayable;
     // Closing the dialog stops the program; the side file goes with it.
     TDialogWork work(this, AbortFFmpeg);
     const bool ok = RunFFmpegJobBeside(
-        target, [&](const QString& side) { return CutAudioClip(source, side, start, length); }, FFmpegOnProgress,
-        errorText);
+        target,
+        [&](const QString& side) {
+            if (!CutAudioClip(source, side, start, length))
+                return false;
+            // A clip no player opens is not put in place of the older file.
+            unplayable = WrittenSoundProblem(side);
+            return unplayable.isEmpty();
+        },
+        FFmpegOnProgress, errorText);
     Button6->setEnabled(true);
     if (work.Closed())
         return false;
@@ -370,6 +440,8 @@ bool TForm55::CutTo(const QString& target)
     PB->setValue(ok ? PB->maximum() : 0);
     if (ok)
         ShowMessage(this, QStringLiteral("Complete."), MsgIcon::Information);
+    else if (!unplayable.isEmpty())
+        ShowMessage(this, UnplayableClipText(target, unplayable), MsgIcon::Error);
     else if (!errorText.isEmpty())
         ShowWriteFailure(this, TWriter::MusicCut, QStringLiteral("Error: ") + errorText);
     return ok;

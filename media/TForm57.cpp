@@ -5,6 +5,7 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
+#include "platform/SaveRefusal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -527,11 +528,16 @@ bool TForm57::SaveTo(const QString& fileName)
 
 void TForm57::SaveClick()
 {
-    // The lyrics file read is refused before any question about replacing it.
-    const QString file = ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"), QString(), true,
-                                    QStringLiteral(".qzklok"), [this](const QString& name) {
-                                        return OpenedKlok.isEmpty() && RefuseKaraokeOverItsLyrics(this, name, OpenedFile);
-                                    });
+    // The lyrics file read is refused before any question about replacing
+    // it, and the dialog opens again for another name.
+    const QString file = AskAgainWhileRefused(
+        [this](const TSaveRefusal& refuse) {
+            return ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"), QString(), true,
+                              QStringLiteral(".qzklok"), refuse);
+        },
+        [this](const QString& name) {
+            return OpenedKlok.isEmpty() && RefuseKaraokeOverItsLyrics(this, name, OpenedFile);
+        });
     if (!file.isEmpty())
         SaveTo(file);
 }

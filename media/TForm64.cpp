@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
 #include "platform/TickCount.h"
+#include "platform/SaveRefusal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -744,12 +745,15 @@ void TForm64::SaveClick()
 {
     if (!AllLinesTimed())
         return;
-    // The lyrics file read is refused before any question about replacing it.
-    const QString file = ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"),
-                                    SafeFileName(Edit2->text() + QStringLiteral(" - ") + Edit3->text() + QStringLiteral(".qzklok")),
-                                    true, QStringLiteral(".qzklok"), [this](const QString& name) {
-                                        return RefuseKaraokeOverItsLyrics(this, name, LyricsReadFrom);
-                                    });
+    // The lyrics file read is refused before any question about replacing
+    // it, and the dialog opens again for another name.
+    const QString file = AskAgainWhileRefused(
+        [this](const TSaveRefusal& refuse) {
+            return ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"),
+                              SafeFileName(Edit2->text() + QStringLiteral(" - ") + Edit3->text() + QStringLiteral(".qzklok")),
+                              true, QStringLiteral(".qzklok"), refuse);
+        },
+        [this](const QString& name) { return RefuseKaraokeOverItsLyrics(this, name, LyricsReadFrom); });
     if (!file.isEmpty())
         SaveTo(file);
 }

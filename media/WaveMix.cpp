@@ -60,7 +60,7 @@ TWaveMixSession::~TWaveMixSession()
     for (int i = Mixer.Count() - 1; i >= 0; --i)
         Mixer.DeleteInput(i);
     WaveInputs.clear();
-    for (const QString& file : SoundFiles)
+    for (const QString& file : SoundFiles + ClippedLyrics)
         QFile::remove(file);
 }
 
@@ -121,6 +121,12 @@ bool TWaveMixSession::AddSound(const QString& sourceFile, const QString& working
     return true;
 }
 
+void TWaveMixSession::DropClippedLyrics(int row)
+{
+    if (ClippedLyrics.removeOne(LyricFiles[row]))
+        QFile::remove(LyricFiles[row]);
+}
+
 void TWaveMixSession::ClipLyrics(int row, const TWaveMixClip& clip)
 {
     const QString lyrics = LyricFiles[row];
@@ -149,6 +155,8 @@ void TWaveMixSession::ClipLyrics(int row, const TWaveMixClip& clip)
     // uncut against a cut sound.
     if (!ok && !clipped.isEmpty())
         QFile::remove(clipped);
+    if (ok)
+        ClippedLyrics << clipped;
     LyricFiles[row] = ok ? clipped : QString();
 }
 
@@ -167,6 +175,10 @@ void TWaveMixSession::RemoveSound(int row)
         return;
     Mixer.DeleteInput(row);
     Cells.erase(Cells.begin() + row);
+    // The working copies are the session's own: nothing reads them once
+    // their row is gone.
+    DropClippedLyrics(row);
+    QFile::remove(SoundFiles[row]);
     SoundFiles.removeAt(row);
     LyricFiles.removeAt(row);
     if (Count() == 0)
@@ -198,7 +210,12 @@ bool TWaveMixSession::ReplaceSound(int row, const QString& newWorkingFile, const
     if (SoundFiles[row] != newWorkingFile)
         QFile::remove(SoundFiles[row]);
     SoundFiles[row] = newWorkingFile;
+    // The new clip is cut from the old one, and so are its lyrics; the old
+    // cut of them goes once the new one is made.
+    const QString oldLyrics = LyricFiles[row];
     ClipLyrics(row, clip);
+    if (oldLyrics != LyricFiles[row] && ClippedLyrics.removeOne(oldLyrics))
+        QFile::remove(oldLyrics);
     Mixer.SetInputFile(row, newWorkingFile);
     Mixer.UpdateTimeLen();
     RefreshLength(row);
@@ -252,6 +269,7 @@ void TWaveMixSession::SetLyricFile(int row, const QString& lyricFile)
 {
     if (row < 0 || row >= Count())
         return;
+    DropClippedLyrics(row);
     LyricFiles[row] = lyricFile;
     Cells[static_cast<std::size_t>(row)][ColLyrics] = lyricFile.isEmpty() ? QString() : QFileInfo(lyricFile).fileName();
 }

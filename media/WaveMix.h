@@ -59,7 +59,7 @@ public:
     // mix's format.
     bool AddSound(const QString& sourceFile, const QString& workingFile, const TWaveMixClip& clip,
                   const TWaveMixPlacement& placement, QString& errorText);
-    // Removes the row (its working file stays until the session ends).
+    // Removes the row and deletes its working file and its cut lyrics.
     void RemoveSound(int row);
     // Exchanges two rows; false when either is outside the list.
     bool ExchangeRows(int a, int b);
@@ -116,12 +116,16 @@ public:
 private:
     // Cuts the row's lyrics to the clip into a temporary file.
     void ClipLyrics(int row, const TWaveMixClip& clip);
+    // Deletes the row's lyrics file when it is a cut this session made.
+    void DropClippedLyrics(int row);
     void RefreshLength(int row);
     // A 16-bit WAV file in the format of the sounds already held; a refusal
     // names shownName (the sound as the user chose it, not its working copy).
     bool UsableSound(TqzWaveIn& input, const QString& shownName, QString& errorText);
 
     std::vector<QStringList> Cells;
+    // The temporary lyrics files ClipLyrics made and a row still holds.
+    QStringList ClippedLyrics;
     // Every input made for a sound, owned until the session ends.
     std::vector<std::unique_ptr<TqzWaveIn>> WaveInputs;
 };

@@ -820,6 +820,9 @@ struct EditorRun {
         form.ChooseFile = [this](QWidget*, const QString&, const QString& name, bool save, const QString&) {
             if (!save)
                 return chosen;
+            // After a refusal the dialog opens again; the user cancels it.
+            if (++saveOpenings > 1)
+                return QString();
             proposed = name;
             // A proposal without a name (a folder) gets one typed.
             return chosen = !takeProposed ? saveTarget
@@ -830,6 +833,7 @@ struct EditorRun {
     }
     // What the next save dialog answers: its proposal, or saveTarget.
     bool takeProposed = false;
+    int saveOpenings = 0;  // how often the save dialog opened for one Save
     QString saveTarget;
 
     QStringList Rows() const
@@ -947,6 +951,7 @@ struct EditorRun {
         saveTarget = target;
         const std::map<QString, QByteArray> before = FilesOf(dir);
         const qsizetype shownBefore = messages.Shown.size();
+        saveOpenings = 0;
         QTest::mouseClick(form.Button3, Qt::LeftButton);
         const QString shown = NewMessages(messages, shownBefore);
         target = chosen;
@@ -956,6 +961,8 @@ struct EditorRun {
         if (target == dir + QStringLiteral("/s.srt") || target == dir + QStringLiteral("/n.lrc")) {
             if (!shown.startsWith(QStringLiteral("The lyrics were not saved")) || !shown.contains(target))
                 seq.Broken(QStringLiteral("LRC lyrics over subtitles: ") + shown);
+            if (saveOpenings != 2)
+                seq.Broken(QStringLiteral("after the refusal the save dialog opened %1 time(s) in all").arg(saveOpenings));
             return target + QStringLiteral(": refused");
         }
         if (!shown.isEmpty())

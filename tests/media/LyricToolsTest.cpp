@@ -1625,7 +1625,8 @@ TEST(LyricTools, AnInputIsRefusedAsTheOutputBeforeAnyQuestionAboutReplacingIt)
         SaveDialogAnswers answers;
         answers.state->names = QStringList{c.input};
         ASSERT_NO_FATAL_FAILURE(c.run(answers));
-        EXPECT_GE(answers.state->dialogs, 1);
+        // The refused name is not the end: the dialog opens again for another.
+        EXPECT_EQ(answers.state->dialogs, 2);
         EXPECT_EQ(answers.state->ownQuestions, 0);
         ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join(" | ").toStdString();
         EXPECT_TRUE(messages.Shown[0].Text.startsWith(QString::fromUtf8(c.refusal))) << messages.Shown[0].Text.toStdString();

@@ -176,6 +176,7 @@ TEST(WaveMixSession, RowsListsAndMixerInputsStayInStep)
     expectInStep("after editing");
     const QString removedFile = session.SoundFiles[1];
     session.RemoveSound(1);
+    EXPECT_FALSE(QFileInfo::exists(removedFile)) << "a removed row's working copy goes with its row";
     EXPECT_EQ(session.Count(), 2);
     EXPECT_EQ(session.Row(1)[0], "c.wav");
     expectInStep("after removing");
@@ -203,7 +204,6 @@ TEST(WaveMixSession, RowsListsAndMixerInputsStayInStep)
     session.RemoveSound(0);
     EXPECT_EQ(session.Count(), 0);
     EXPECT_EQ(session.TotalLengthText(), "0 s(00:00.0)");
-    EXPECT_TRUE(QFileInfo::exists(removedFile)) << "a removed row's file stays until the session ends";
 }
 
 TEST(WaveMixSession, ParseNumberAndNumberText)
