@@ -385,14 +385,26 @@ bool TForm26::MakeAviVideo(const QString& fileName)
     if (!ok) {
         Writer.reset();
         if (video.CreateFailed)
-            ShowWriteFailure(this, TWriter::PanZoomAvi, video.ErrorText);
+            TellWriteFailure(video.ErrorText);
         else if (video.WriteFailed)
             // Told of the file the user named, whose part this video is.
-            ShowWriteFailure(this, TWriter::PanZoomAvi, WriteFailureText(video.ErrorText, TargetFile, video.WriteReason));
+            TellWriteFailure(WriteFailureText(video.ErrorText, TargetFile, video.WriteReason));
         else if (!video.ErrorText.isEmpty())
-            ShowMessage(this, video.ErrorText, MsgIcon::Error);
+            TellFailure(video.ErrorText);
     }
     return ok;
+}
+
+void TForm26::TellFailure(const QString& text)
+{
+    PB->setValue(PB->minimum());
+    ShowMessage(this, text, MsgIcon::Error);
+}
+
+void TForm26::TellWriteFailure(const QString& text)
+{
+    PB->setValue(PB->minimum());
+    ShowWriteFailure(this, TWriter::PanZoomAvi, text);
 }
 
 void TForm26::Finish()
@@ -470,7 +482,7 @@ bool TForm26::MakeAviSteps(const QString& fileName)
         // A folder that takes no file, or a rename that failed, is named
         // with its reason; the video's own failures said theirs.
         if (!beside.ErrorText.isEmpty())
-            ShowWriteFailure(this, TWriter::PanZoomAvi, PanZoomCreateFailedText(fileName, beside.ErrorText));
+            TellWriteFailure(PanZoomCreateFailedText(fileName, beside.ErrorText));
         Label4->clear();
         Enb(true);
         return false;
@@ -481,7 +493,7 @@ bool TForm26::MakeAviSteps(const QString& fileName)
     QString reason;
     TempVideo = FreeFileBeside(fileName, QStringLiteral(".avi"), &reason);
     if (TempVideo.isEmpty()) {
-        ShowWriteFailure(this, TWriter::PanZoomAvi, PanZoomCreateFailedText(fileName, reason));
+        TellWriteFailure(PanZoomCreateFailedText(fileName, reason));
         Label4->clear();
         Enb(true);
         return false;
@@ -537,7 +549,7 @@ bool TForm26::MP3ToWav1Done(bool success)
         return merged;
     }
     UseSilentVideo(TempVideo, TargetFile);
-    ShowMessage(this, QString::fromUtf8("转换MP3至Wav格式失败！无法添加背景音乐。"), MsgIcon::Error);
+    TellFailure(QString::fromUtf8("转换MP3至Wav格式失败！无法添加背景音乐。"));
     Label4->clear();
     Enb(true);
     return false;
@@ -574,10 +586,11 @@ void TForm26::ReportMergeFailure(const QString& text)
     const QString section = ApplicationTitle();
     const int count = ReadRegInt(section, QStringLiteral("CantAddAviMusic"), 0);
     // From the third failure on the user gets the advice instead of the bare box.
-    if (count >= 2)
+    if (count >= 2) {
+        PB->setValue(PB->minimum());
         ShowAdviceDialog(this);
-    else
-        ShowMessage(this, text, MsgIcon::Error);
+    } else
+        TellFailure(text);
     WriteRegInt(section, QStringLiteral("CantAddAviMusic"), count + 1);
 }
 
@@ -599,7 +612,7 @@ bool TForm26::UseSilentVideo(const QString& video, const QString& target)
     if (PlaceSilentVideo(video, target, failure))
         return true;
     if (!failure.isEmpty())
-        ShowWriteFailure(this, TWriter::PanZoomAvi, failure);
+        TellWriteFailure(failure);
     return false;
 }
 
@@ -610,12 +623,12 @@ bool TForm26::MakeAvifileWithWav(const QString& video, const QString& wav, const
     PB->setMaximum(100);
     Label4->setText(QString::fromUtf8(MergingText));
     if (!QFileInfo::exists(video)) {
-        ShowMessage(this, QString::fromUtf8("合成视频与音频失败！原因：未找到视频文件！"), MsgIcon::Error);
+        TellFailure(QString::fromUtf8("合成视频与音频失败！原因：未找到视频文件！"));
         Enb(true);
         return false;
     }
     if (wav.isEmpty() || !QFileInfo::exists(wav)) {
-        ShowMessage(this, QString::fromUtf8("合成视频与音频失败！原因：未找到声音文件！"), MsgIcon::Error);
+        TellFailure(QString::fromUtf8("合成视频与音频失败！原因：未找到声音文件！"));
         UseSilentVideo(video, target);
         Enb(true);
         return false;
@@ -645,11 +658,11 @@ bool TForm26::MakeAvifileWithWav(const QString& video, const QString& wav, const
                                                 Writer->ErrorText);
         QString stayed;
         if (Writer->OutputFailed && !FullDiskReason(Writer->ErrorText).isEmpty())
-            ShowWriteFailure(this, TWriter::PanZoomAvi, failed);
+            TellWriteFailure(failed);
         else if (!PlaceSilentVideo(video, target, stayed) && !stayed.isEmpty())
-            ShowWriteFailure(this, TWriter::PanZoomAvi, stayed);
+            TellWriteFailure(stayed);
         else if (Writer->OutputFailed)
-            ShowWriteFailure(this, TWriter::PanZoomAvi, failed);
+            TellWriteFailure(failed);
         else
             ReportMergeFailure(
                 QString::fromUtf8("添加背景音乐后重新写入AVI数据失败！\r\n\r\n您可以换几种其它视频压缩方法试一下。"));

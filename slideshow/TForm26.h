@@ -103,6 +103,9 @@ private:
     bool Abandon();
     bool ChooseCompressor(TqzAviClass& writer);
     void ReportMergeFailure(const QString& text);
+    // A box that ends the work: the bar stands at rest under it.
+    void TellFailure(const QString& text);
+    void TellWriteFailure(const QString& text);
     // The silent video becomes the target; false (with a message naming where
     // the video stays) when it cannot.
     bool UseSilentVideo(const QString& video, const QString& target);

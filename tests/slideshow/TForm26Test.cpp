@@ -327,11 +327,20 @@ TEST(TForm26, FailedMergeKeepsTheSilentVideo)
         form.Ck15->setChecked(true);
         form.Edit13->setText(music);
         AnswerCompressor(nullptr);
+        // The box or the advice that ends the work stands over a bar at rest.
+        std::vector<int> barUnderBox;
+        messages.OnShown = [&](const ShownMessage&) { barUnderBox.push_back(form.PB->value()); };
         bool advised = false;
         QString problem;
         if (advice)
-            OnNextDialog<TForm18>([&problem](TForm18& d) { problem = d.Label1->text(); }, true, &advised, 2000);
+            OnNextDialog<TForm18>(
+                [&](TForm18& d) {
+                    problem = d.Label1->text();
+                    barUnderBox.push_back(form.PB->value());
+                },
+                true, &advised, 2000);
         EXPECT_FALSE(form.MakeAvi(target));
+        EXPECT_EQ(barUnderBox, std::vector<int>{form.PB->minimum()});
         EXPECT_EQ(HasMessage(messages, "添加背景音乐失败！\r\n\r\n您可以换几种其它视频压缩方法试一下。"), !advice);
         EXPECT_EQ(advised, advice);
         if (advice) {
