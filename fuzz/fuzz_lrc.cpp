@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     TLRCList srt;
-    ReadSrtFile(FuzzFile(data, size, QStringLiteral("input.srt")), srt);
+    ReadLrcFile(FuzzFile(data, size, QStringLiteral("input.srt")), srt);
     // The list operations of the sound tools on what was read.
     ClipLrcList(lrc, 1000, 60000);
     AppendLrcList(lrc, srt);

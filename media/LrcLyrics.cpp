@@ -469,12 +469,6 @@ bool ReadsAsSubRip(const QString& fileName, const QStringList& lines)
     return lrc.Count == 0 && ReadSrtLines(lines, subtitles);
 }
 
-bool ReadSrtFile(const QString& fileName, TLRCList& list)
-{
-    TqzStringList lines;
-    return lines.LoadFromFile(fileName) && ReadSrtLines(lines, list);
-}
-
 bool ReadLrcFile(const QString& fileName, TLRCList& list, LrcWordTimes wordTimes)
 {
     if (!QFileInfo(fileName).isFile())

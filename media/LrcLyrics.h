@@ -91,18 +91,15 @@ bool ReadsAsSubRip(const QString& fileName, const QStringList& lines);
 QString LrcHeading(const TLRCList& list, const QString& joint);
 
 // Reads an LRC file, or a SubRip file under any name (ReadsAsSubRip). False
-// when the file is missing or cannot be read; the list is then unchanged.
+// when the file is missing or cannot be read, or is subtitles and holds none;
+// the list is then unchanged. Each subtitle gives an entry at its start with
+// its text (its lines joined by a blank, as it stands, but for its square and
+// angle brackets, which become full-width ones: "Hello [there]" is
+// "Hello ［there］", "la <00:02.50> la" is "la ＜00:02.50＞ la") and an empty
+// entry at its end. No LRC reader takes a full-width bracket for a tag or a
+// word time, so the text survives every LRC file the program writes from it
+// and reads back as the same text.
 bool ReadLrcFile(const QString& fileName, TLRCList& list, LrcWordTimes wordTimes = LrcWordTimes::Drop);
-
-// Reads a SubRip file: each subtitle gives an entry at its start with its text
-// (its lines joined by a blank, as it stands, but for its square and angle
-// brackets, which become full-width ones: "Hello [there]" is "Hello ［there］",
-// "la <00:02.50> la" is "la ＜00:02.50＞ la") and an empty entry at its end.
-// No LRC reader takes a full-width bracket for a tag or a word time, so the
-// text survives every LRC file the program writes from it and reads back as
-// the same text. False, with the list unchanged, when the file cannot be read
-// or holds no subtitle.
-bool ReadSrtFile(const QString& fileName, TLRCList& list);
 
 // The digits of text from `from` on (only the leading ones count) as the
 // decimal fraction of a second they are: "5" and "50" are 500 ms, "05" 50 ms,

@@ -227,7 +227,7 @@ TEST(LyricKindPlaces, EveryPlaceThatReadsLyricsIsInTheList)
                                "media/TForm73.cpp", "media/WaveMix.cpp"})
         tools.insert(QString::fromLatin1(source));
     static const QRegularExpression reads(
-        QStringLiteral("\\b(ReadLrcFile|ReadSrtFile|LoadKscFile|LoadKLOKFile|LrcFileToKLOK|ReadLyrics|ReadLyricsAsLrc|"
+        QStringLiteral("\\b(ReadLrcFile|LoadKscFile|LoadKLOKFile|LrcFileToKLOK|ReadLyrics|ReadLyricsAsLrc|"
                        "ReadLyricsAsKlok)\\s*\\("));
     static const QRegularExpression oneReader(QStringLiteral("\\b(ReadLyrics|ReadLyricsAsLrc|ReadLyricsAsKlok)\\s*\\("));
     static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));

@@ -1162,10 +1162,11 @@ const std::vector<TSourceRow>& SourceReaders()
         {TWriter::MusicCut,
          [](TRun& run) {
              auto& form = Tool<TForm55>(run);
-             run.Target = TextNamedAs(run, QStringLiteral("text.mp3"));
-             // The file browsed to was refused, and stays shown.
-             form.OpenSource(run.Target);
-             form.SpinEdit2->setValue(2);
+             // The music chosen is no music by the time it is cut.
+             run.Target = Wave(run.Material, QStringLiteral("music.wav"), 1500);
+             EXPECT_TRUE(form.OpenSource(run.Target));
+             form.SpinEdit2->setValue(1);
+             EXPECT_TRUE(WriteTestFile(run.Target, NotWhatItsNameSays));
              run.Command = [&form] { form.Button6Click(); };
          }},
         {TWriter::Mp3Join,

@@ -302,9 +302,6 @@ TEST(SrtFile, CuesBecomeEntriesWithAnEmptyEntryAtTheirEnd)
         ASSERT_TRUE(ReadLrcFile(dir + name, list)) << name;
         EXPECT_EQ(Entries(list), expected) << name;
     }
-    TLRCList direct;
-    ASSERT_TRUE(ReadSrtFile(dir + "/movie.srt", direct));
-    EXPECT_EQ(Entries(direct), expected);
 }
 
 // A subtitle has no tags and no word times: brackets and what stands in
@@ -434,9 +431,9 @@ TEST(SrtFile, FileWithoutCuesLeavesTheList)
     const QString path = MakeTestDir("srt") + "/empty.srt";
     ASSERT_TRUE(WriteTestFile(path, "just text\r\n"));
     TLRCList list = MakeList({{1, "kept"}});
-    EXPECT_FALSE(ReadSrtFile(path, list));
+    EXPECT_FALSE(ReadLrcFile(path, list));
     EXPECT_EQ(Entries(list), (EntryList{{1, "kept"}}));
-    EXPECT_FALSE(ReadSrtFile(path + ".missing", list));
+    EXPECT_FALSE(ReadLrcFile(path + ".missing", list));
     EXPECT_EQ(Entries(list), (EntryList{{1, "kept"}}));
 }
 

@@ -171,6 +171,7 @@ struct EasyKaraokeRun {
     FakeMusic* music = nullptr;
     std::uint32_t tick = 10000;
     QString chosen;  // what the next file dialog answers
+    int saveOpenings = 0;  // how often the save dialog opened for one Save
 
     // The model: what the fields hold, the step, this pass of the timing.
     FieldModel artist, title, album, memo;
@@ -192,7 +193,10 @@ struct EasyKaraokeRun {
         music->Len = SongMs;
         form.SetMusic(std::move(fake));
         form.Ticks = [this] { return tick; };
-        form.ChooseFile = [this](QWidget*, const QString&, const QString&, bool, const QString&) { return chosen; };
+        form.ChooseFile = [this](QWidget*, const QString&, const QString&, bool save, const QString&) {
+            // After a refusal the save dialog opens again; the user cancels it.
+            return save && ++saveOpenings > 1 ? QString() : chosen;
+        };
     }
 
     FieldModel* ModelOf(QWidget* field)
@@ -380,6 +384,7 @@ struct EasyKaraokeRun {
         const QByteArray before = ReadTestFile(target);
         const bool existed = QFileInfo::exists(target);
         const qsizetype shownBefore = messages.Shown.size();
+        saveOpenings = 0;
         QTest::mouseClick(button, Qt::LeftButton);
         const QString shown = NewMessages(messages, shownBefore);
         const bool written = QFileInfo::exists(target) && (!existed || ReadTestFile(target) != before);
@@ -395,6 +400,8 @@ struct EasyKaraokeRun {
         if (target == lyricsRead) {
             if (written || !shown.startsWith(QStringLiteral("The karaoke lyrics were not saved")) || !shown.contains(target))
                 seq.Broken(QStringLiteral("karaoke over the lyrics read: ") + shown);
+            if (saveOpenings != 2)
+                seq.Broken(QStringLiteral("after the refusal the save dialog opened %1 time(s) in all").arg(saveOpenings));
             return target + QStringLiteral(": refused");
         }
         if (!shown.isEmpty() || !QFileInfo::exists(target)) {
@@ -522,6 +529,7 @@ struct GridRun {
     TForm57 form;
     FakeMusic* music = nullptr;
     QString chosen;
+    int saveOpenings = 0;  // how often the save dialog opened for one Save
     // The model: the header fields, the file open, whether it was edited since.
     FieldModel artist, title, album;
     QString opened;
@@ -563,7 +571,10 @@ struct GridRun {
         music = fake.get();
         music->Len = 10000;
         form.Music = std::move(fake);
-        form.ChooseFile = [this](QWidget*, const QString&, const QString&, bool, const QString&) { return chosen; };
+        form.ChooseFile = [this](QWidget*, const QString&, const QString&, bool save, const QString&) {
+            // After a refusal the save dialog opens again; the user cancels it.
+            return save && ++saveOpenings > 1 ? QString() : chosen;
+        };
     }
 
     QString Load(const QString& name)
@@ -689,6 +700,7 @@ struct GridRun {
         chosen = target;
         const QByteArray before = ReadTestFile(target);
         const qsizetype shownBefore = messages.Shown.size();
+        saveOpenings = 0;
         QTest::mouseClick(form.SaveButton, Qt::LeftButton);
         const QString shown = NewMessages(messages, shownBefore);
         if (target == opened && !openedKaraoke) {
@@ -696,6 +708,8 @@ struct GridRun {
             if (ReadTestFile(target) != before || !shown.startsWith(QStringLiteral("The karaoke lyrics were not saved"))
                 || !shown.contains(target))
                 seq.Broken(QStringLiteral("karaoke over the lyrics text read: ") + shown);
+            if (saveOpenings != 2)
+                seq.Broken(QStringLiteral("after the refusal the save dialog opened %1 time(s) in all").arg(saveOpenings));
             return target + QStringLiteral(": refused");
         }
         if (!shown.isEmpty())

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -266,6 +267,17 @@ void CorrectSync(RewriteRun& run)
     EXPECT_EQ(lyrics, run.File) << "the video reads the user's file";
 }
 
+// The save dialog as the user answers it: the name typed once; a dialog
+// that opens again after a refusal is cancelled.
+template <typename Tool>
+void SaveOnceAs(Tool& form, const QString& file)
+{
+    auto asked = std::make_shared<int>(0);
+    form.ChooseFile = [file, asked](QWidget*, const QString&, const QString&, bool, const QString&) {
+        return (*asked)++ == 0 ? file : QString();
+    };
+}
+
 // A lyric tool on screen, whose file dialogs choose the user's file.
 template <typename Tool>
 void OnScreenWithTheFile(Tool& form, const RewriteRun& run)
@@ -320,6 +332,7 @@ void EditInGridEditor(RewriteRun& run)
         QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_TRUE(WaitUntil([&] { return editor.isNull() || !editor->isVisible(); }));
     }
+    SaveOnceAs(form, run.File);
     QTest::mouseClick(form.SaveButton, Qt::LeftButton);
 }
 
@@ -350,7 +363,7 @@ void TimeInEasyWizard(RewriteRun& run)
     }
     form.NextClick();
     ASSERT_EQ(form.Step(), 2);
-    chosen = run.File;
+    SaveOnceAs(form, run.File);
     QTest::mouseClick(form.SaveButton, Qt::LeftButton);
 }
 
