@@ -599,12 +599,10 @@ bool LoadKscFile(TqzKLOKRcd& rcd, const QString& fileName, QString* errorText)
 
 // ---- LRC conversion and list operations ----------------------------------------
 
-bool SaveKLOKAsLrc(const TqzKLOKRcd& rcd, const QString& fileName, QString* errorText)
+QStringList KLOKAsLrcLines(const TqzKLOKRcd& rcd)
 {
-    TqzStringList lines;
-    lines.append(QStringLiteral("[ar:%1]").arg(rcd.Artist));
-    lines.append(QStringLiteral("[ti:%1]").arg(rcd.Title));
-    lines.append(QStringLiteral("[offset:%1]").arg(rcd.Offset));
+    QStringList lines{QStringLiteral("[ar:%1]").arg(rcd.Artist), QStringLiteral("[ti:%1]").arg(rcd.Title),
+                      QStringLiteral("[offset:%1]").arg(rcd.Offset)};
     const int count = UsedLines(rcd);
     for (int i = 0; i < count; ++i) {
         const TqzKLOKLineRcd& line = rcd.Lines[static_cast<size_t>(i)];
@@ -612,6 +610,13 @@ bool SaveKLOKAsLrc(const TqzKLOKRcd& rcd, const QString& fileName, QString* erro
         const auto time = static_cast<std::uint32_t>(std::max(line.BeginTime, 0));
         lines.append(QStringLiteral("[%1]%2").arg(LrcTimeToStr(time), line.Text));
     }
+    return lines;
+}
+
+bool SaveKLOKAsLrc(const TqzKLOKRcd& rcd, const QString& fileName, QString* errorText)
+{
+    TqzStringList lines;
+    lines.append(KLOKAsLrcLines(rcd));
     if (!lines.SaveToFile(fileName)) {
         SetError(errorText, lines.ErrorText);
         return false;

@@ -142,8 +142,12 @@ bool LoadKscFile(TqzKLOKRcd& rcd, const QString& fileName, QString* errorText = 
 // words; line is then unchanged.
 bool ParseKscLine(TqzKLOKLineRcd& line, const QString& text);
 
-// Writes the lines as an LRC file (UTF-8, CR LF) with the artist, title and
-// offset tags. False with errorText when the file cannot be written.
+// The lines as LRC text: the artist, title and offset tags, then each line
+// at its begin (never before the music's start) with its text.
+QStringList KLOKAsLrcLines(const TqzKLOKRcd& rcd);
+
+// Writes KLOKAsLrcLines as an LRC file (UTF-8, CR LF). False with errorText
+// when the file cannot be written.
 bool SaveKLOKAsLrc(const TqzKLOKRcd& rcd, const QString& fileName, QString* errorText = nullptr);
 
 // The characters of text, each one word of a karaoke line: one code point, so

@@ -6,24 +6,13 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-
 namespace {
 
-// Karaoke lines as LRC entries: each at its begin (never before the music's
-// start) with its text, the document's offset and names kept.
+// Karaoke lines as LRC entries, read as their LRC file would be.
 TLRCList KaraokeAsLrc(const TqzKLOKRcd& rcd)
 {
-    QStringList lines{QStringLiteral("[ar:%1]").arg(rcd.Artist), QStringLiteral("[ti:%1]").arg(rcd.Title),
-                      QStringLiteral("[offset:%1]").arg(rcd.Offset)};
-    const int count = std::clamp(rcd.LineCount, 0, static_cast<int>(rcd.Lines.size()));
-    for (int i = 0; i < count; ++i) {
-        const TqzKLOKLineRcd& line = rcd.Lines[static_cast<std::size_t>(i)];
-        lines.append(QStringLiteral("[%1]%2").arg(LrcTimeToStr(static_cast<std::uint32_t>(std::max(line.BeginTime, 0))),
-                                                   line.Text));
-    }
     TLRCList list;
-    ParseLrcLines(lines, list);
+    ParseLrcLines(KLOKAsLrcLines(rcd), list);
     return list;
 }
 

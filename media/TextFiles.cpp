@@ -25,10 +25,6 @@ std::int64_t LeadingDigits(const QString& text, qsizetype start, bool* any)
     return value;
 }
 
-} // namespace
-
-namespace {
-
 // The heads of the binary files most often found under a lyrics name: the
 // pictures, archives, documents and sounds a user keeps beside music.
 struct TBinaryHead {
