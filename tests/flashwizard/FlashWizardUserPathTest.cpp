@@ -109,18 +109,23 @@ QString SaveThroughWizard(TForm43& form, const QString& file)
 TEST(FlashFreshInstall, EveryChooserListsTheShippedMaterial)
 {
     MakeAlbum(2);
-    TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
     const QString program = ProgramFolder();
+    // Other tests running beside this one add a mask of their own to the
+    // program folder for a moment: the masks are listed before the form lists
+    // them, and only those still there afterwards must be offered.
+    const QStringList masks = BaseNames(program + "Mask", "*.bmp");
+    TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
 
     // Masks: "no mask" and every shipped mask.
-    const QStringList masks = BaseNames(program + "Mask", "*.bmp");
     ASSERT_FALSE(masks.isEmpty()) << "the build ships masks";
     QStringList offered;
     for (int i = 0; i < form.LV4->topLevelItemCount(); ++i)
         offered << form.LV4->topLevelItem(i)->text(0);
     EXPECT_EQ(offered.value(0), FlashNoMaskName());
+    const QStringList stillThere = BaseNames(program + "Mask", "*.bmp");
     for (const QString& mask : masks)
-        EXPECT_TRUE(offered.contains(mask)) << mask.toStdString();
+        if (stillThere.contains(mask))
+            EXPECT_TRUE(offered.contains(mask)) << mask.toStdString();
     EXPECT_FALSE(form.LV4->topLevelItem(1)->icon(0).isNull()) << "a mask is shown as its picture";
 
     // Title effects: every shipped effect between "none" and "other file".
