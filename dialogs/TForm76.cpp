@@ -112,6 +112,7 @@ TForm76::TForm76(const QStringList& timingList, QWidget* owner) : QDialog(owner)
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm76::ComboBox2Click);
     connect(ComboBox3, &QComboBox::currentIndexChanged, this, &TForm76::ComboBox3Click);
     connect(Button1, &QPushButton::clicked, this, &TForm76::Button1Click);
+    TakeTypedFile(Edit1, [this](const QString& file) { return TakePicture(file); });
     connect(Button2, &QPushButton::clicked, this, &TForm76::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm76::Button3Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm76::BitBtn1Click);
@@ -251,12 +252,19 @@ void TForm76::Button1Click()
     const QString current = QFileInfo(Edit1->text()).isFile() ? Edit1->text() : QString();
     const QString file = ChoosePicture(
         QStringLiteral("All supported formats (*.bmp;*.gif;*.jpg;*.jpeg;*.png)|*.bmp;*.gif;*.jpg;*.jpeg;*.png"), current);
+    if (!file.isEmpty())
+        TakePicture(file);
+}
+
+bool TForm76::TakePicture(const QString& file)
+{
     // A picture is accepted when the picture readers read it; the refusal
     // names the file and why, after the dialog's own words.
-    if (file.isEmpty() || !AcceptChosenPicture(this, file, ReadPictureErrorText()))
-        return;
+    if (!AcceptChosenPicture(this, file, ReadPictureErrorText()))
+        return false;
     Edit1->setText(file);
     ComboBox1Click();
+    return true;
 }
 
 void TForm76::SetImageSize(int end)

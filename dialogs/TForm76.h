@@ -56,6 +56,9 @@ public:
     void ComboBox2Click();
     void ComboBox3Click();
     void Button1Click();
+    // What a picture chosen by Browse or typed into its box does; false,
+    // having said why, when it is refused.
+    bool TakePicture(const QString& file);
     void Button2Click() { SetImageSize(0); }
     void Button3Click() { SetImageSize(1); }
     void SetImageSize(int end);

@@ -782,6 +782,9 @@ void TForm43::Connect()
     connect(Cb4, &QComboBox::activated, this, &TForm43::Cb4Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TForm43::BitBtn6Click);
     connect(BitBtn13, &QPushButton::clicked, this, &TForm43::BitBtn13Click);
+    TakeTypedFile(Edit2, [this](const QString& file) { return TakeLoadingPicture(file); });
+    TakeTypedFile(Edit3, [this](const QString& file) { return TakeOpeningFile(file); });
+    TakeTypedFile(Edit4, [this](const QString& file) { return TakeBackgroundPicture(file); });
     for (QPushButton* link : {Label13, Label14, Label15, Label16})
         connect(link, &QPushButton::clicked, this, &TForm43::Label13Click);
     StartEditor = [](const QString& program) { return QProcess::startDetached(program, {}); };

@@ -274,6 +274,11 @@ private:
     // The chosen picture of the shared picture dialog, starting in folder of
     // the program folder; "" when cancelled.
     QString BrowsePicture(const char* folder);
+    // What a loading, opening or background file chosen by Browse or typed
+    // into its box does; false, having said why, when it is refused.
+    bool TakeLoadingPicture(const QString& file);
+    bool TakeOpeningFile(const QString& file);
+    bool TakeBackgroundPicture(const QString& file);
     // The page's walk buttons under it, its Cancel made here; left: what
     // stands at the row's left besides the template button. The room the
     // controls leave lies under them unless the page placed it (roomPlaced).

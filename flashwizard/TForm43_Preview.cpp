@@ -95,14 +95,20 @@ QString TForm43::BrowsePicture(const char* folder)
 {
     const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
                                               ProgramFolder() + QString::fromUtf8(folder), false, QString());
-    return files.isEmpty() || !AcceptChosenPicture(this, files.first()) ? QString() : files.first();
+    return files.isEmpty() ? QString() : files.first();
 }
 
 void TForm43::BitBtn6Click()
 {
     const QString file = BrowsePicture("载入动画/");
-    if (file.isEmpty())
-        return;
+    if (!file.isEmpty())
+        TakeLoadingPicture(file);
+}
+
+bool TForm43::TakeLoadingPicture(const QString& file)
+{
+    if (!AcceptChosenPicture(this, file))
+        return false;
     Edit2->setText(file);
     // The shipped spinners are drawn for a light or a dark page.
     const QString folder = QDir::cleanPath(ProgramFolder() + QStringLiteral("载入动画"));
@@ -114,6 +120,7 @@ void TForm43::BitBtn6Click()
         if (chosen.compare(folder + u'/' + QLatin1String(name), Qt::CaseInsensitive) == 0)
             CorBox2->SetSelected(RgbColor(0, 0, 0));
     CorBox2Change();
+    return true;
 }
 
 // The background colour an animated GIF names in its screen descriptor;
@@ -141,14 +148,21 @@ bool AnimatedGifBackground(const QString& fileName, TColor& color)
 void TForm43::BitBtn18Click()
 {
     const QString file = BrowsePicture("背景图/");
-    if (file.isEmpty())
-        return;
+    if (!file.isEmpty())
+        TakeBackgroundPicture(file);
+}
+
+bool TForm43::TakeBackgroundPicture(const QString& file)
+{
+    if (!AcceptChosenPicture(this, file))
+        return false;
     // The page may take the chosen animation's own background colour.
     Edit4Tag = 1;
     Edit4->setText(file);
     // A picture just chosen is what the background shows.
     Ck12->setChecked(true);
     Ck12Click();
+    return true;
 }
 
 void TForm43::CorBox3Change()
@@ -162,9 +176,14 @@ void TForm43::BitBtn13Click()
 {
     const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
                                               ProgramFolder() + QStringLiteral("片头动画/"), false, QString());
-    if (files.isEmpty() || !AcceptChosenPicture(this, files.first()))
-        return;
-    const QString file = files.first();
+    if (!files.isEmpty())
+        TakeOpeningFile(files.first());
+}
+
+bool TForm43::TakeOpeningFile(const QString& file)
+{
+    if (!AcceptChosenPicture(this, file))
+        return false;
     Edit3->setText(file);
     if (IsOpeningVideoFile(file)) {
         // The video plays in place of the preview; a file the player cannot
@@ -175,7 +194,7 @@ void TForm43::BitBtn13Click()
             Preview->Timer1->stop();
         if (VideoFrm->Open(file))
             VideoFrm->Play();
-        return;
+        return true;
     }
     const bool wasVideo = !VideoFrm->isHidden();
     VideoFrm->setVisible(false);
@@ -185,6 +204,7 @@ void TForm43::BitBtn13Click()
         Preview->StartTimer();
     if (QFileInfo(file).suffix().toLower() != QLatin1String("swf"))
         CorBox3Change();
+    return true;
 }
 
 void TForm43::CorBox4Click()

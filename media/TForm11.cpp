@@ -50,6 +50,10 @@ TForm11::TForm11(QWidget* owner) : QDialog(owner)
     resize(520, 220);
 
     connect(Button1, &QPushButton::clicked, this, &TForm11::Button1Click);
+    TakeTypedFile(Edit1, [this](const QString& file) {
+        SetSource(file);
+        return true;
+    });
     connect(Button2, &QPushButton::clicked, this, &TForm11::Button2Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm11::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

@@ -187,6 +187,7 @@ TForm64::TForm64(QWidget* owner)
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
     connect(BrowseButton, &QPushButton::clicked, this, &TForm64::BrowseClick);
+    TakeTypedFile(Edit1, [this](const QString& file) { return TakeMusic(file); });
     connect(ReadLrcLink, &QPushButton::clicked, this, &TForm64::ReadLrcClick);
     connect(PlayButton, &QPushButton::clicked, this, &TForm64::PlayClick);
     connect(PauseButton, &QPushButton::clicked, this, &TForm64::PauseClick);
@@ -303,8 +304,12 @@ void TForm64::ForgetFilledLyrics()
 void TForm64::BrowseClick()
 {
     const QString file = ChooseFile(this, QStringLiteral("所有支持的格式|*.mp3;*.wav;*.wma"), QString(), false, QString());
-    if (file.isEmpty())
-        return;
+    if (!file.isEmpty())
+        TakeMusic(file);
+}
+
+bool TForm64::TakeMusic(const QString& file)
+{
     Edit1->setText(file);
     const QString lyrics = LocateLyricsFile(file);
     const QString ext = QFileInfo(lyrics).suffix().toLower();
@@ -313,6 +318,7 @@ void TForm64::BrowseClick()
     else
         // This song has no lyrics to read: the last song's are not its own.
         ForgetFilledLyrics();
+    return true;
 }
 
 void TForm64::ReadLrcClick()

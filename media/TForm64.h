@@ -121,6 +121,9 @@ public:
 
 public slots:
     void BrowseClick();
+    // What a music chosen by Browse or typed into its box does: it brings its
+    // own lyrics, or none; false, having said why, when it is refused.
+    bool TakeMusic(const QString& file);
     void ReadLrcClick();
     void PlayClick();
     void PauseClick();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -197,6 +198,67 @@ void KeepOneLineHeight(QLabel* label)
     }
     label->setText(text);
     label->setMinimumHeight(height);
+}
+
+namespace {
+
+// Follows one path box: what it held before the user began to type, and
+// whether the user has typed since the last file was taken.
+class TypedFileTaker : public QObject {
+public:
+    TypedFileTaker(QLineEdit* edit, std::function<bool(const QString&)> take)
+        : QObject(edit), Edit(edit), Take(std::move(take)), Current(edit->text())
+    {
+        // A change comes as textChanged, then textEdited when the user made
+        // it; the text before the first typed change is the one to give back.
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            Previous = Current;
+            Current = text;
+        });
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            if (!Typing)
+                Before = Previous;
+            Typing = true;
+        });
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            if (Typing)
+                Run(Edit->text());
+        });
+    }
+
+    // The user typed and left the box, or picked text from its list (which
+    // the box shows by then: the text it showed before is the previous one).
+    void Run(const QString& text)
+    {
+        const QString before = Typing ? Before : Current == text ? Previous : Current;
+        Typing = false;
+        if (!QFileInfo(text).isFile() || Take(text) || Edit->text() != text)
+            return;
+        Edit->setText(before);
+    }
+
+private:
+    QLineEdit* Edit;
+    std::function<bool(const QString&)> Take;
+    QString Current, Previous, Before;
+    bool Typing = false;
+};
+
+} // namespace
+
+void TakeTypedFile(QWidget* box, std::function<bool(const QString&)> take)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(box)) {
+        if (!combo->lineEdit())
+            return;
+        // Enter in the box is the typed path's; the list holds the history only.
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        auto* taker = new TypedFileTaker(combo->lineEdit(), std::move(take));
+        QObject::connect(combo, &QComboBox::textActivated, taker,
+                         [taker](const QString& text) { taker->Run(text); });
+    } else if (auto* edit = qobject_cast<QLineEdit*>(box)) {
+        new TypedFileTaker(edit, std::move(take));
+    }
 }
 
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets)

@@ -54,6 +54,15 @@ bool DecimalNumberCharacter(QChar c);
 // counted before the work runs, and a line grown by a pixel would grow the
 // wizard's window with it.
 void KeepOneLineHeight(QLabel* label);
+// A path box the user can type into as well as fill by its Browse button
+// takes a typed file by the same step: once the user has typed and the text
+// names a file, take runs with it when the box is left or Enter is pressed,
+// not at each keystroke; for an editable combo box an entry picked from its
+// list runs it as well. A file take refuses (returns false) gives the box
+// back the text it held before the typing, as a refused Browse leaves it.
+// Text that names no file (a folder on the way, a name not finished) is left
+// as typed, for the step that uses the box to judge.
+void TakeTypedFile(QWidget* box, std::function<bool(const QString&)> take);
 // The widgets side by side, for a form row.
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets);
 

@@ -199,6 +199,7 @@ void TForm75::FormCreate()
         col->addLayout(style);
     }
     connect(Button1, &QPushButton::clicked, this, &TForm75::Button1Click);
+    TakeTypedFile(Edit1, [this](const QString& file) { return TakeSceneFile(Edit1, file); });
 
     // Frame.
     Panel4 = MakeNamed<QWidget>(box, QStringLiteral("Panel4"));
@@ -207,6 +208,7 @@ void TForm75::FormCreate()
     Button2 = MakeButton(Panel4, QStringLiteral("Button2"), QStringLiteral("..."));
     Panel4->setLayout(MakeRow({CheckBox2, Edit2, Button2}));
     connect(Button2, &QPushButton::clicked, this, &TForm75::Button2Click);
+    TakeTypedFile(Edit2, [this](const QString& file) { return TakeSceneFile(Edit2, file); });
 
     // The scene's list option.
     Panel5 = MakeNamed<QWidget>(box, QStringLiteral("Panel5"));
@@ -316,6 +318,7 @@ void TForm75::FormCreate()
     }
     connect(ComboBox3, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox3Click(); });
     connect(Button4, &QPushButton::clicked, this, &TForm75::Button4Click);
+    TakeTypedFile(Edit4, [this](const QString& file) { return TakeSceneFile(Edit4, file); });
     connect(CheckBox5, &QCheckBox::clicked, this, [] { HideBalloonTip(); });
 
     for (QWidget* panel : {Panel2, Panel3, Panel4, Panel5, Panel6, Panel7, Panel9, Panel10})
@@ -609,58 +612,55 @@ void TForm75::SpinEdit1Change()
         SpinEdit1->setValue(SpinEdit1->minimum());
 }
 
-QString TForm75::ChooseFile(const QString& filter, const QString& folder, const QString& current,
-                            const QString& refusal)
+QString TForm75::ChooseFile(const QString& filter, const QString& folder, const QString& current)
 {
-    const QString file =
-        ChooseOpenFile ? ChooseOpenFile(filter, folder, current)
-                       : ChooseOpenFileDialog(this, filter, IsFile(current) ? current : folder);
+    return ChooseOpenFile ? ChooseOpenFile(filter, folder, current)
+                          : ChooseOpenFileDialog(this, filter, IsFile(current) ? current : folder);
+}
+
+bool TForm75::TakeSceneFile(QLineEdit* edit, const QString& file)
+{
+    const QString refusal =
+        edit == Edit1 ? QStringLiteral("Read background documents data error, please re-select another available "
+                                       "background documents.")
+        : edit == Edit2 ? QStringLiteral("Read frame file data error, please re-select another frame file available.")
+                        : QStringLiteral("Reads the image file data error, please re-select another available "
+                                         "picture files.");
     // A picture the program refuses is refused here, after the box's own
     // words; the box keeps its file.
-    return AcceptChosenPicture(this, file, refusal) ? file : QString();
+    if (!AcceptChosenPicture(this, file, refusal))
+        return false;
+    edit->setText(edit == Edit1 ? file : CheckPictureFile(file));
+    if (edit == Edit1)
+        CheckBox1->setChecked(true);
+    else if (edit == Edit2)
+        CheckBox2->setChecked(true);
+    if (!IsFile(edit->text()))
+        ShowMessage(this, refusal, MsgIcon::Error);
+    return true;
 }
 
 void TForm75::Button1Click()
 {
     HideBalloonTip();
-    const QString refusal = QStringLiteral(
-        "Read background documents data error, please re-select another available background documents.");
-    const QString file =
-        ChooseFile(BackgroundFilter, ProgramFolder + QStringLiteral("Background/"), Edit1->text(), refusal);
-    if (file.isEmpty())
-        return;
-    Edit1->setText(file);
-    CheckBox1->setChecked(true);
-    if (!IsFile(file))
-        ShowMessage(this, refusal, MsgIcon::Error);
+    const QString file = ChooseFile(BackgroundFilter, ProgramFolder + QStringLiteral("Background/"), Edit1->text());
+    if (!file.isEmpty())
+        TakeSceneFile(Edit1, file);
 }
 
 void TForm75::Button2Click()
 {
     HideBalloonTip();
-    const QString refusal =
-        QStringLiteral("Read frame file data error, please re-select another frame file available.");
-    const QString file =
-        ChooseFile(PictureFilter, ProgramFolder + QStringLiteral("Embellishment/"), Edit2->text(), refusal);
-    if (file.isEmpty())
-        return;
-    Edit2->setText(CheckPictureFile(file));
-    CheckBox2->setChecked(true);
-    if (!IsFile(Edit2->text()))
-        ShowMessage(this, refusal, MsgIcon::Error);
+    const QString file = ChooseFile(PictureFilter, ProgramFolder + QStringLiteral("Embellishment/"), Edit2->text());
+    if (!file.isEmpty())
+        TakeSceneFile(Edit2, file);
 }
 
 void TForm75::Button4Click()
 {
-    const QString refusal =
-        QStringLiteral("Reads the image file data error, please re-select another available picture files.");
-    const QString file =
-        ChooseFile(PictureFilter, ProgramFolder + QStringLiteral("Embellishment/"), Edit4->text(), refusal);
-    if (file.isEmpty())
-        return;
-    Edit4->setText(CheckPictureFile(file));
-    if (!IsFile(Edit4->text()))
-        ShowMessage(this, refusal, MsgIcon::Error);
+    const QString file = ChooseFile(PictureFilter, ProgramFolder + QStringLiteral("Embellishment/"), Edit4->text());
+    if (!file.isEmpty())
+        TakeSceneFile(Edit4, file);
 }
 
 void TForm75::BitBtn1Click()

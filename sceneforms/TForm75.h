@@ -148,7 +148,10 @@ private:
     bool closed_ = false;
     // The open dialog; a picture the program refuses is named after refusal
     // (the box's own words) and "" comes back.
-    QString ChooseFile(const QString& filter, const QString& folder, const QString& current, const QString& refusal);
+    QString ChooseFile(const QString& filter, const QString& folder, const QString& current);
+    // What a background, frame or particle picture chosen by Browse or typed
+    // into its box does; false, having said why, when it is refused.
+    bool TakeSceneFile(QLineEdit* edit, const QString& file);
     void ApplyRowVisibility();
 };
 

@@ -252,6 +252,11 @@ TForm17::TForm17(QWidget* owner) : QDialog(owner), StubFolder(ProgramFolder())
         {BitBtn14, &TForm17::BitBtn14Click}};
     for (const auto& [button, handler] : browse)
         connect(button, &QPushButton::clicked, this, handler);
+    // The boxes the user can type into take a typed file as their Browse does.
+    const std::pair<QLineEdit*, QCheckBox*> typed[] = {{Edit4, nullptr},  {Edit5, Ck4},     {Edit8, CheckBox2},
+                                                       {Edit10, nullptr}, {Edit13, nullptr}, {Edit14, CheckBox7}};
+    for (const auto& [edit, check] : typed)
+        TakeTypedFile(edit, [this, edit, check](const QString& file) { return TakeFile(edit, check, file); });
     FormCreate();
 }
 
@@ -403,11 +408,18 @@ void TForm17::Browse(QLineEdit* edit, QCheckBox* check, const QString& filter)
 {
     const QString start = QFileInfo(edit->text()).isFile() ? edit->text() : QString();
     const QString file = ChooseOpenFile(filter, start);
-    if (file.isEmpty() || !AcceptChosenPicture(this, file))
-        return;
+    if (!file.isEmpty())
+        TakeFile(edit, check, file);
+}
+
+bool TForm17::TakeFile(QLineEdit* edit, QCheckBox* check, const QString& file)
+{
+    if (!AcceptChosenPicture(this, file))
+        return false;
     edit->setText(file);
     if (check)
         check->setChecked(true);
+    return true;
 }
 
 void TForm17::EditFont(TBookFont& font)

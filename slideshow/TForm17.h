@@ -166,6 +166,9 @@ private:
     // A browse button: the dialog starts at edit's file when it exists; the
     // chosen file goes into edit and checks check (when given).
     void Browse(QLineEdit* edit, QCheckBox* check, const QString& filter);
+    // What a file chosen by Browse or typed into edit does; false, having
+    // said why, when it is refused.
+    bool TakeFile(QLineEdit* edit, QCheckBox* check, const QString& file);
     // Edits font through FDL; it changes only when the dialog is confirmed.
     void EditFont(TBookFont& font);
     std::unique_ptr<TMusicPreview> preview;

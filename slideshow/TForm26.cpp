@@ -158,6 +158,8 @@ TForm26::TForm26(QWidget* owner) : QDialog(owner)
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn10, &QPushButton::clicked, this, &TForm26::BitBtn10Click);
     connect(BitBtn11, &QPushButton::clicked, this, &TForm26::BitBtn11Click);
+    TakeTypedFile(Edit13, [this](const QString& file) { return TakeMusic(file); });
+    TakeTypedFile(Edit14, [this](const QString& file) { return TakeLyrics(file); });
     connect(Label41, &QPushButton::clicked, this, &TForm26::Label41Click);
     connect(Button1, &QPushButton::clicked, this, &TForm26::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm26::Button2Click);
@@ -222,33 +224,48 @@ void TForm26::Label6Click()
 void TForm26::BitBtn10Click()
 {
     const QString file = ChooseOpenFile(QString::fromUtf8("MP3和Wav文件|*.mp3;*.wav"));
-    if (file.isEmpty() || KeepSoundFiles(this, {file}, true).isEmpty())
-        return;
+    if (!file.isEmpty())
+        TakeMusic(file);
+}
+
+bool TForm26::TakeMusic(const QString& file)
+{
+    if (KeepSoundFiles(this, {file}, true).isEmpty())
+        return false;
     Edit13->setText(file);
     if (LowerFileExt(file) == QLatin1String(".mp3"))
         CK16->setChecked(true);
+    // The lyrics an earlier music brought are not this one's: they are gone
+    // before its own lyrics are looked up, and so before a refusal of them is
+    // told. Lyrics the user chose or typed stay.
+    if (Edit14->text() == MusicLyrics) {
+        Edit14->clear();
+        Ck30->setChecked(false);
+        MusicLyrics.clear();
+    }
     const QString lyrics = ChangeFileExt(file, QStringLiteral(".lrc"));
     if (TakeLyricFile(lyrics, TLyricTaking::Found)) {
         Edit14->setText(lyrics);
         Ck30->setChecked(true);
         MusicLyrics = lyrics;
-    } else if (Edit14->text() == MusicLyrics) {
-        // The lyrics an earlier music brought are not this one's; lyrics the
-        // user chose or typed stay.
-        Edit14->clear();
-        Ck30->setChecked(false);
-        MusicLyrics.clear();
     }
     Ck15->setChecked(true);
+    return true;
 }
 
 void TForm26::BitBtn11Click()
 {
     const QString file = ChooseOpenFile(QString::fromUtf8("LRC歌词文件|*.lrc"));
-    if (TakeLyricFile(file, TLyricTaking::Chosen)) {
-        Edit14->setText(file);
-        MusicLyrics.clear();
-    }
+    TakeLyrics(file);
+}
+
+bool TForm26::TakeLyrics(const QString& file)
+{
+    if (!TakeLyricFile(file, TLyricTaking::Chosen))
+        return false;
+    Edit14->setText(file);
+    MusicLyrics.clear();
+    return true;
 }
 
 void TForm26::Label41Click()

@@ -75,6 +75,10 @@ public:
     void BitBtn1Click();
     void BitBtn10Click();
     void BitBtn11Click();
+    // What a music or lyrics file chosen by Browse or typed into its box
+    // does: false, having said why, when it is refused.
+    bool TakeMusic(const QString& file);
+    bool TakeLyrics(const QString& file);
     void Label41Click();
     void Button1Click();
     void Button2Click();

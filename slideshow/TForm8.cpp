@@ -324,6 +324,7 @@ void TForm8::BuildGlobalPage()
     grid->setRowStretch(row, 1);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm8::BitBtn1Click);
+    TakeTypedFile(Edit1, [this](const QString& file) { return TakePicture(Edit1, file); });
     connect(Button1, &QPushButton::clicked, this, &TForm8::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &TForm8::Button3Click);
     connect(Button13, &QPushButton::clicked, this, &TForm8::Button13Click);
@@ -430,6 +431,7 @@ void TForm8::BuildExePage()
     grid->setRowStretch(row, 1);
 
     connect(BitBtn2, &QPushButton::clicked, this, &TForm8::BitBtn2Click);
+    TakeTypedFile(Edit2, [this](const QString& file) { return TakePicture(Edit2, file); });
     connect(BitBtn7, &QPushButton::clicked, this, &TForm8::BitBtn7Click);
     connect(Button4, &QPushButton::clicked, this, &TForm8::Button4Click);
     connect(Button14, &QPushButton::clicked, this, &TForm8::Button14Click);
@@ -584,6 +586,11 @@ void TForm8::BuildVideoPage()
 
     connect(BitBtn10, &QPushButton::clicked, this, &TForm8::BitBtn10Click);
     connect(BitBtn11, &QPushButton::clicked, this, &TForm8::BitBtn11Click);
+    TakeTypedFile(Edit13, [this](const QString& file) {
+        SetVideoMusic(file);
+        return true;
+    });
+    TakeTypedFile(Edit14, [this](const QString& file) { return TakeVideoLyrics(file); });
     connect(Cb7, &QComboBox::activated, this, &TForm8::Cb7Click);
     connect(CK17, &QCheckBox::clicked, this, &TForm8::CK17Click);
     connect(CheckBox26, &QCheckBox::clicked, this, &TForm8::CheckBox26Click);

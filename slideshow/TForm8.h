@@ -321,6 +321,10 @@ public:
     void SetMusicLyrics(const QString& lyricFile);
     void SetVideoMusic(const QString& musicFile);
     void SetVideoLyrics(const QString& lyricFile);
+    // What a file chosen by Browse or typed into its box does; false, having
+    // said why, when it is refused.
+    bool TakeVideoLyrics(const QString& lyricFile);
+    bool TakePicture(QLineEdit* edit, const QString& file);
     bool SaveEffectSet(const QString& fileName, QString* errorText = nullptr);
     void LoadEffectSet(const QString& fileName);
     // Complete once the target is known: writes and verifies the package.

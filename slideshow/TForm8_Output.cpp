@@ -171,18 +171,26 @@ void TForm8::BitBtn9Click()
     GenerateVideo();
 }
 
+bool TForm8::TakePicture(QLineEdit* edit, const QString& file)
+{
+    if (!AcceptChosenPicture(this, file))
+        return false;
+    edit->setText(file);
+    return true;
+}
+
 void TForm8::BitBtn1Click()
 {
     const QString file = ChooseFile(this, Edit1->text(), PictureFilter);
-    if (!file.isEmpty() && AcceptChosenPicture(this, file))
-        Edit1->setText(file);
+    if (!file.isEmpty())
+        TakePicture(Edit1, file);
 }
 
 void TForm8::BitBtn2Click()
 {
     const QString file = ChooseFile(this, Edit2->text(), PictureFilter);
-    if (!file.isEmpty() && AcceptChosenPicture(this, file))
-        Edit2->setText(file);
+    if (!file.isEmpty())
+        TakePicture(Edit2, file);
 }
 
 void TForm8::BitBtn7Click()
@@ -275,6 +283,10 @@ void TForm8::SetVideoMusic(const QString& musicFile)
     Edit13->setText(musicFile);
     if (QFileInfo(musicFile).suffix().compare(QStringLiteral("mp3"), Qt::CaseInsensitive) == 0)
         CK16->setChecked(true);
+    // The last music's lyrics are gone before this one's are looked up, and
+    // so before a refusal of them is told.
+    Edit14->clear();
+    Ck30->setChecked(false);
     // The music's own karaoke file comes first: the lookup's first candidate.
     const QString lyrics = FindLyricsFile(musicFile, QString(), TLyricLookup::Slideshow);
     Edit14->setText(lyrics);
@@ -299,6 +311,13 @@ void TForm8::BitBtn10Click()
 void TForm8::BitBtn11Click()
 {
     const QString file = ChooseOpenFileDialog(this, QStringLiteral("All supported formats (*.lrc *.qzklok *.ksc)"));
-    if (TakeLyricFile(file, TLyricTaking::Chosen))
-        SetVideoLyrics(file);
+    TakeVideoLyrics(file);
+}
+
+bool TForm8::TakeVideoLyrics(const QString& lyricFile)
+{
+    if (!TakeLyricFile(lyricFile, TLyricTaking::Chosen))
+        return false;
+    SetVideoLyrics(lyricFile);
+    return true;
 }

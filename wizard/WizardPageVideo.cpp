@@ -265,6 +265,11 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     connect(wizard.BitBtn67, &QPushButton::clicked, this, &TWizardPageVideo::BitBtn67Click);
     connect(Edit13, &QLineEdit::textChanged, this, &TWizardPageVideo::Edit13Change);
     connect(ComboBox24, &QComboBox::currentTextChanged, this, &TWizardPageVideo::ComboBox24Change);
+    TakeTypedFile(ComboBox24, [this](const QString& music) {
+        TakeMusic(music, false);
+        return true;
+    });
+    TakeTypedFile(Edit14, [this](const QString& lyrics) { return TakeLyrics(lyrics); });
     connect(CheckBox20, &QCheckBox::clicked, this, [this] { RefVideoInfo(false); });
     connect(BitBtn65, &QPushButton::clicked, this, &TWizardPageVideo::BitBtn65Click);
     connect(BitBtn69, &QPushButton::clicked, this, &TWizardPageVideo::BitBtn69Click);
@@ -439,14 +444,33 @@ void TWizardPageVideo::Edit13Change()
 
 void TWizardPageVideo::ComboBox24Change()
 {
+    // The music is taken when the user has chosen or finished typing it
+    // (TakeMusic), not at each key: a name on its way is no music yet.
     if (Edit13->text() != ComboBox24->currentText())
         Edit13->setText(ComboBox24->currentText());
-    if (!ComboBox24->hasFocus())
-        return;
-    Edit14->setText(FindLyricsFile(Edit13->text(), QString(), TLyricLookup::Wizard));
-    Ck30->setChecked(QFileInfo::exists(Edit14->text()));
+}
+
+void TWizardPageVideo::TakeMusic(const QString& music, bool showAdvice)
+{
+    Edit13->setText(music);
+    // The last music's lyrics are gone before this one's are looked up, and
+    // so before a refusal of them is told.
+    Edit14->clear();
+    Ck30->setChecked(false);
+    // The music's own karaoke file comes first: the lookup's first candidate.
+    Edit14->setText(FindLyricsFile(music, QString(), TLyricLookup::Wizard));
+    Ck30->setChecked(QFileInfo(Edit14->text()).isFile());
     CheckBox20->setChecked(true);
-    RefVideoInfo(false);
+    RefVideoInfo(showAdvice);
+}
+
+bool TWizardPageVideo::TakeLyrics(const QString& lyrics)
+{
+    if (!TakeLyricFile(lyrics, TLyricTaking::Chosen))
+        return false;
+    Edit14->setText(lyrics);
+    Ck30->setChecked(true);
+    return true;
 }
 
 QString TWizardPageVideo::FormatPlayTime(int ms)
@@ -460,7 +484,7 @@ TVideoLength TWizardPageVideo::VideoLength() const
 {
     const TWizardSettings& s = *wizard_.Settings;
     TVideoLengthInput input = AlbumLengthInput(wizard_.Document, s);
-    if (s.CheckBox20 && QFileInfo::exists(s.Edit13))
+    if (s.CheckBox20 && QFileInfo(s.Edit13).isFile())
         input.MusicLengthMs = GetAudioLength(s.Edit13);
     input.ExtendVideoByMusic = s.CheckBox22;
     input.CutVideoByMusic = s.CheckBox44;
@@ -494,7 +518,8 @@ void TWizardPageVideo::RefreshLengthLine(bool showAdvice)
     const TVideoLength length = VideoLength();
     QString text = QStringLiteral("Video length: ") + FormatPlayTime(length.AlbumLengthMs);
     const TWizardSettings& s = Settings();
-    if (s.CheckBox20 && QFileInfo::exists(s.Edit13)) {
+    // A folder (typed on the way to a music) is no music.
+    if (s.CheckBox20 && QFileInfo(s.Edit13).isFile()) {
         const int audio = GetAudioLength(s.Edit13);
         if (audio < 10) {
             ShowMessage(&wizard_,
@@ -528,12 +553,7 @@ void TWizardPageVideo::BitBtn65Click()
     const QString music = ChooseMusicFile ? ChooseMusicFile(QStringLiteral("MP3和Wav文件|*.mp3;*.wav"), folder) : QString();
     if (music.isEmpty())
         return;
-    Edit13->setText(music);
-    // The music's own karaoke file comes first: the lookup's first candidate.
-    Edit14->setText(FindLyricsFile(music, QString(), TLyricLookup::Wizard));
-    Ck30->setChecked(QFileInfo(Edit14->text()).isFile());
-    CheckBox20->setChecked(true);
-    RefVideoInfo(true);
+    TakeMusic(music, true);
     WriteRegString(QStringLiteral("History"), QStringLiteral("SetMusicfile"), music);
     AddFileEditHistory(ComboBox24);
 }
@@ -551,11 +571,8 @@ void TWizardPageVideo::BitBtn69Click()
                                                                  "Kara OK song lyrics (*.qzklok;*.ksc)|*.qzklok;*.ksc"),
                                                   start)
                                : QString();
-    if (!TakeLyricFile(lyrics, TLyricTaking::Chosen))
-        return;
-    Edit14->setText(lyrics);
-    kept.clear();
-    Ck30->setChecked(true);
+    if (TakeLyrics(lyrics))
+        kept.clear();
 }
 
 void TWizardPageVideo::N24Click()

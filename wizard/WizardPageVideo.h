@@ -145,6 +145,10 @@ public:
     // "&Browse..." of the music and "B&rowse..." of the lyrics.
     void BitBtn65Click();
     void BitBtn69Click();
+    // What a music or lyrics file chosen by Browse, typed or picked from the
+    // history does; a refused lyric file (named, with the reason) is not taken.
+    void TakeMusic(const QString& music, bool showAdvice);
+    bool TakeLyrics(const QString& lyrics);
     // The sound synthesis tool: its music becomes the video's.
     void N24Click();
     // Before a video with music and lyrics: the lyrics sync preview.

@@ -19,6 +19,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -576,8 +577,43 @@ struct PanZoomRun {
         const qsizetype from = messages.Shown.size();
         chosen = File(song);
         QTest::mouseClick(form->BitBtn10, Qt::LeftButton);
-        music = chosen;
-        const QString base = QFileInfo(chosen).completeBaseName();
+        MusicTaken(song, from);
+        return song;
+    }
+
+    // The user leaves the box: the focus goes on to the next control.
+    static void Leave(QLineEdit* edit)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(edit, &out);
+    }
+
+    // Types the music's path into its box key by key over what it holds,
+    // leaving the box on the way at the folder (which is no music: nothing
+    // is taken or said) and again once the name is whole.
+    QString TypeMusic(const char* song)
+    {
+        const qsizetype from = messages.Shown.size();
+        form->Edit13->selectAll();
+        QTest::keyClick(form->Edit13, Qt::Key_Delete);
+        QTest::keyClicks(form->Edit13, material.Dir);
+        Leave(form->Edit13);
+        const QString said = ShownTexts(messages).mid(from).join(" | ");
+        if (!said.isEmpty())
+            seq.Broken("the folder typed on the way said: " + said);
+        if (form->Edit14->text() != lyrics || form->Ck30->isChecked() != showLyrics)
+            seq.Broken("the folder typed on the way changed the lyrics to " + form->Edit14->text());
+        QTest::keyClicks(form->Edit13, QLatin1Char('/') + QLatin1String(song));
+        Leave(form->Edit13);
+        MusicTaken(song, from);
+        return song;
+    }
+
+    // The model after a music taken, by Browse or typed.
+    void MusicTaken(const char* song, qsizetype from)
+    {
+        music = File(song);
+        const QString base = QFileInfo(music).completeBaseName();
         if (base == "songA") {
             lyrics = File("songA.lrc");
             lyricsFromMusic = true;
@@ -591,7 +627,6 @@ struct PanZoomRun {
             showLyrics = false;
         }
         Said(from, base == "songD" ? File("songD.lrc") : QString());
-        return song;
     }
 
     QString BrowseLyrics(const char* name)
@@ -613,6 +648,7 @@ struct PanZoomRun {
         form->Edit14->selectAll();
         QTest::keyClick(form->Edit14, Qt::Key_Delete);
         QTest::keyClicks(form->Edit14, File("extra.lrc"));
+        Leave(form->Edit14);
         lyrics = File("extra.lrc");
         lyricsFromMusic = false;
         return lyrics;
@@ -675,6 +711,9 @@ struct PanZoomRun {
             {"browse the music", 4, {}, [this] {
                  return BrowseMusic(seq.PickOf(std::vector<const char*>{"songA.wav", "songB.wav", "songD.wav"}));
              }},
+            {"type the music's path", 3, {}, [this] {
+                 return TypeMusic(seq.PickOf(std::vector<const char*>{"songA.wav", "songB.wav", "songD.wav"}));
+             }},
             {"browse the lyrics", 2, {}, [this] {
                  return BrowseLyrics(seq.PickOf(std::vector<const char*>{"extra.lrc", "songA.lrc", "songD.lrc"}));
              }},
@@ -692,8 +731,9 @@ struct PanZoomRun {
 } // namespace
 
 // The pan-and-zoom wizard's music and lyrics, step by step in any order: a
-// music brings its own lyrics, or none (the field emptied and the lyrics
-// unticked) in place of what an earlier music brought; lyrics the user chose
+// music, browsed or typed, brings its own lyrics, or none (the field emptied
+// and the lyrics unticked) in place of what an earlier music brought; a
+// folder typed on the way takes nothing and says nothing; lyrics the user chose
 // or typed stay through a music without lyrics; a picture under a lyrics name
 // is named each time it is met; the window keeps its size; the video draws
 // the lyrics the wizard showed, or none, over the music chosen.
