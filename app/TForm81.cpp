@@ -8,6 +8,7 @@
 #include "platform/FormControls.h"
 #include "platform/DialogWork.h"
 #include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
 #include "platform/WriteFailure.h"
 
 #include <QApplication>
@@ -266,6 +267,10 @@ void TForm81::Cut(bool mp4)
         Button6Click();
         return;
     }
+    // The dialog asked about the name as chosen: an existing file of the name
+    // the cut takes is replaced only after the question, and "No" cuts nothing.
+    if (target != chosen && !ConfirmReplaceMadeNames(this, mp4 ? TWriter::ClipCutMp4 : TWriter::ClipCutAvi, {target}))
+        return;
 
     PB1->setRange(0, (end - start) * 1000);
     PB1->setValue(0);

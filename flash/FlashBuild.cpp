@@ -335,7 +335,7 @@ bool TFlashBuild::MakeFlash(const QString& fileName)
     writeFailed_ = false;
     // The page is the movie's name with ".html": a movie of that name would be
     // overwritten by its own page.
-    if (ChangeFileExt(fileName, QStringLiteral(".html")) == fileName) {
+    if (FlashPageFile(fileName) == fileName) {
         Error(QStringLiteral("影片的文件名不能是网页的文件名：") + fileName + QStringLiteral("\r\n请使用 .swf 扩展名。"));
         return false;
     }
@@ -357,7 +357,7 @@ bool TFlashBuild::MakeFlash(const QString& fileName)
         // too, so nothing half-made is left under the chosen name.
         QFile::remove(fileName);
         ShowWriteFailure(ui_.Owner, TWriter::FlashMovie,
-                         QStringLiteral("无法写入网页文件：") + ChangeFileExt(fileName, QStringLiteral(".html")) +
+                         QStringLiteral("无法写入网页文件：") + FlashPageFile(fileName) +
                              QStringLiteral("\r\n影片没有生成。\r\n") + why);
         return false;
     }
@@ -532,9 +532,14 @@ bool TFlashBuild::Build(const QString& fileName)
     return true;
 }
 
+QString FlashPageFile(const QString& movieFile)
+{
+    return ChangeFileExt(movieFile, QStringLiteral(".html"));
+}
+
 bool TFlashBuild::WritePage(const QString& movieFile, QString& errorText)
 {
-    const QString page = ChangeFileExt(movieFile, QStringLiteral(".html"));
+    const QString page = FlashPageFile(movieFile);
     if (!SaveWholeFile(page, FlashWebPage(ExtractFileName(movieFile), model_.SpinEdit1, model_.SpinEdit2, model_.PluginHost),
                        errorText))
         return false;

@@ -53,6 +53,8 @@ bool GetPhotoBmpEx(const TFlashWizardModel& model, int index, QByteArray& stream
 // title and percent-encoded where it is a link; the plug-in links are bare
 // paths unless pluginHost names a host to put before them.
 QByteArray FlashWebPage(const QString& movieFileName, int width, int height, const QString& pluginHost);
+// The page written beside movieFile: its name with ".html".
+QString FlashPageFile(const QString& movieFile);
 
 class TFlashBuild {
 public:

@@ -19,6 +19,8 @@
 #include "platform/Folders.h"
 #include "platform/FontSizeText.h"
 #include "platform/MessageBox.h"
+#include "platform/WizardControls.h"
+#include "platform/WriteFailure.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/ModalDialog.h"
 #include "platform/ListRows.h"
@@ -569,11 +571,14 @@ void TForm43::BitBtn55Click()
     // a ".swf" beside it instead of being overwritten by its page. The dialog
     // asked only about the typed name, so replacing a movie of the new name
     // is asked here.
-    if (ChangeFileExt(file, QStringLiteral(".html")) == file) {
+    if (FlashPageFile(file) == file) {
         file = ChangeFileExt(file, QStringLiteral(".swf"));
-        if (QFileInfo::exists(file) && !ConfirmReplaceFile(this, file))
+        if (!ConfirmReplaceMadeNames(this, TWriter::FlashMovie, {file}))
             return;
     }
+    // Its page goes beside it under a name the user did not choose.
+    if (!ConfirmReplaceMadeNames(this, TWriter::FlashMovie, {FlashPageFile(file)}))
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool made = MakeFlash(file);
     QApplication::restoreOverrideCursor();

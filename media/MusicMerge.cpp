@@ -97,10 +97,15 @@ bool TMusicMerge::JoinSound()
     return true;
 }
 
+QStringList TMusicMerge::LyricFilesOf(const QString& output)
+{
+    return {JoinedLrcFile(output), ChangeFileExt(output, QStringLiteral(".qzklok"))};
+}
+
 bool TMusicMerge::WriteLyrics()
 {
     const QString title = QFileInfo(Output).completeBaseName();
-    return WriteJoinedLrc(Pieces, ChangeFileExt(Output, QStringLiteral(".lrc")), title,
-                          QStringLiteral("Quorvel Zeviz Udova Vavud"), ErrorText)
-           && WriteJoinedKlok(Pieces, ChangeFileExt(Output, QStringLiteral(".qzklok")), title, ErrorText);
+    const QStringList files = LyricFilesOf(Output);
+    return WriteJoinedLrc(Pieces, files[0], title, QStringLiteral("Quorvel Zeviz Udova Vavud"), ErrorText)
+           && WriteJoinedKlok(Pieces, files[1], title, ErrorText);
 }

@@ -44,6 +44,8 @@ public:
     // After JoinSound: the ".lrc" and ".qzklok" files beside Output, with each
     // piece's lyrics shifted to where it begins.
     bool WriteLyrics();
+    // The files WriteLyrics writes beside output.
+    static QStringList LyricFilesOf(const QString& output);
     QString ErrorText;
     // Where each piece begins in the output (after Run).
     std::vector<TLyricPiece> Pieces;

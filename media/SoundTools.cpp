@@ -441,6 +441,11 @@ bool IsOneOfFiles(const QString& output, const QStringList& files)
     return false;
 }
 
+QString JoinedLrcFile(const QString& output)
+{
+    return ChangeFileExt(output, QStringLiteral(".lrc"));
+}
+
 bool WriteJoinedLrc(const std::vector<TLyricPiece>& pieces, const QString& lrcFile, const QString& title,
                     const QString& byText, QString& errorText)
 {

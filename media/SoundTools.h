@@ -71,6 +71,9 @@ struct TLyricPiece {
     QString LyricFile;    // "" or a file that may not exist
 };
 
+// The LRC file written beside a joined output: its name with ".lrc".
+QString JoinedLrcFile(const QString& output);
+
 // The LRC lines of joined pieces: "[ti:" + the title + "]", empty "[ar:]" and
 // "[al:]", "[by:" + byText + "]", then per piece a heading entry at its start
 // ("artist - title" of its lyrics, LrcHeading, or the music's bare name

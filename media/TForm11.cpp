@@ -83,8 +83,10 @@ void TForm11::Button2Click()
             return ChooseSaveFileDialog(this, QStringLiteral("WAV声音文件 (*.wav)"), QStringLiteral(".wav"),
                                         Edit2->text());
         });
-    if (!file.isEmpty())
+    if (!file.isEmpty()) {
         Edit2->setText(file);
+        AskedOutput = file;
+    }
 }
 
 TSourceRefusal TForm11::SourceRefusal() const
@@ -115,6 +117,12 @@ void TForm11::BitBtn1Click()
         Edit2->setFocus();
         return;
     }
+    // "No" keeps the user's file as it was and converts nothing.
+    if (target != AskedOutput && !ConfirmReplaceMadeNames(this, TWriter::Mp3ToWav, {target})) {
+        Edit2->setFocus();
+        return;
+    }
+    AskedOutput.clear();
     // The converter replaces the target only once the whole file is written;
     // closing the dialog stops it (the worker shows the wait cursor meanwhile).
     BitBtn1->setEnabled(false);

@@ -125,6 +125,9 @@ bool TForm16::MergeTo(const QString& output)
         ShowMessage(this, QStringLiteral("请首先在列表中添加Mp3文件。"), MsgIcon::Error);
         return false;
     }
+    // The lyrics go beside the output under a name the user did not choose.
+    if (!ConfirmReplaceMadeNames(this, TWriter::Mp3Join, {JoinedLrcFile(output)}))
+        return false;
     Output = output;
     const QStringList files = ListView1->Column(0);
     Enb(false);
@@ -147,7 +150,7 @@ void TForm16::MergeDone(bool ok, const QString& errorText)
             pieces.push_back({Starts && row < int(Starts->size()) ? (*Starts)[std::size_t(row)] : 0,
                               ListView1->Cell(row, 0), ListView1->Cell(row, 1)});
         QString lyricError;
-        ok = WriteJoinedLrc(pieces, ChangeFileExt(Output, QStringLiteral(".lrc")),
+        ok = WriteJoinedLrc(pieces, JoinedLrcFile(Output),
                             QFileInfo(Output).completeBaseName(), QStringLiteral("Quorvel电子相册制作"), lyricError);
         if (!ok)
             ShowWriteFailure(this, TWriter::Mp3Join, lyricError);

@@ -177,6 +177,10 @@ bool TForm42::MergeTo(const QString& output, bool mp3)
     }
     if (Worker->Running())
         return false;
+    // The lyrics go beside the output under names the user did not choose.
+    if (!ConfirmReplaceMadeNames(this, mp3 ? TWriter::MusicMergeMp3 : TWriter::MusicMergeWav,
+                                 TMusicMerge::LyricFilesOf(output)))
+        return false;
     auto merge = std::make_shared<TMusicMerge>();
     merge->Files = ListView1->Column(0);
     merge->LyricFiles = ListView1->Column(1);

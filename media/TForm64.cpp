@@ -4,6 +4,7 @@
 #include "album/BalloonTip.h"
 #include "media/LrcLyrics.h"
 #include "media/LyricLookup.h"
+#include "media/SoundTools.h"
 #include "platform/WizardRules.h"
 #include "platform/DialogWork.h"
 #include "platform/FormControls.h"
@@ -11,6 +12,7 @@
 #include "platform/WriteFailure.h"
 #include "platform/TickCount.h"
 #include "platform/SaveRefusal.h"
+#include "platform/ToolSource.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,6 +33,9 @@
 #include <algorithm>
 
 namespace {
+
+// Said of a music that cannot be timed, before its file and the reason.
+constexpr const char* MusicOpenFailedText = "Failed to open the music file.";
 
 // The lyrics picture: paints through its owner.
 class TPaintBox : public QWidget {
@@ -310,6 +315,12 @@ void TForm64::BrowseClick()
 
 bool TForm64::TakeMusic(const QString& file)
 {
+    // A file that holds no sound is named with the reason at once; the
+    // music chosen before stays, with its lyrics.
+    if (const QString why = SoundSourceProblem(file); !why.isEmpty()) {
+        RefuseSource(this, {QString::fromUtf8(MusicOpenFailedText), file, why});
+        return false;
+    }
     Edit1->setText(file);
     const QString lyrics = LocateLyricsFile(file);
     const QString ext = QFileInfo(lyrics).suffix().toLower();
@@ -378,7 +389,10 @@ void TForm64::NextClick()
             return;
         }
         if (!OpenForTiming()) {
-            ShowMessage(this, QStringLiteral("Failed to open the music file."), MsgIcon::Error);
+            // A path typed into the field is told why as Browse tells it.
+            const QString why = SoundSourceProblem(Edit1->text());
+            RefuseSource(this, {QString::fromUtf8(MusicOpenFailedText), Edit1->text(),
+                                why.isEmpty() ? Player.ErrorText : why});
             BrowseButton->setFocus();
             return;
         }

@@ -6,6 +6,7 @@
 #include "album/Settings.h"
 #include "media/FFmpegRunner.h"
 #include "media/SoundTools.h"
+#include "platform/ToolSource.h"
 #include "media/TForm55.h"
 #include "media/TForm82.h"
 #include "media/TempFiles.h"
@@ -421,9 +422,13 @@ void TqzWaveMix::Button1Click()
 
 bool TqzWaveMix::AddAudioFile(const QString& fileName)
 {
-    if (QFileInfo(fileName).size() < 50) {
-        ShowMessage(this, QStringLiteral("Please re-select a valid sound file.\n") + QDir::toNativeSeparators(fileName),
-                    MsgIcon::Error);
+    if (const qint64 size = QFileInfo(fileName).size(); size < 50) {
+        // The file and the reason follow the request, as the other tools
+        // name a source they cannot read.
+        QString why = SoundSourceProblem(fileName);
+        if (why.isEmpty())
+            why = QStringLiteral("it holds only %1 bytes, too few for a sound").arg(size);
+        RefuseSource(this, {QStringLiteral("Please re-select a valid sound file."), fileName, why});
         return false;
     }
     if (KeepSoundFiles(this, {fileName}).isEmpty())
@@ -783,6 +788,10 @@ bool TqzWaveMix::SaveTo(const QString& fileName, bool mp3)
     if (Worker->Running())
         return false;
     PrepareMix();
+    // The rows' lyrics go beside the mix under a name the user did not choose.
+    if (!ConfirmReplaceMadeNames(this, mp3 ? TWriter::SoundMixMp3 : TWriter::SoundMixWav,
+                                 Session.LyricFilesBeside(fileName)))
+        return false;
     PB->setMaximum(100);
     PB->setValue(0);
     PB->show();

@@ -59,10 +59,14 @@ QString GifSourceProblem(const QString& source)
     return QString();
 }
 
-// A chosen name without an extension gets ext.
-QString WithDefaultExt(const QString& name, const QString& ext)
+// A chosen name without an extension gets ext. The dialog asked about the
+// name as chosen, so an existing file of the name with ext is replaced only
+// after the question; "" (nothing chosen) when the user answers No.
+QString WithDefaultExt(QWidget* owner, TWriter writer, const QString& name, const QString& ext)
 {
-    return name.isEmpty() || !QFileInfo(name).suffix().isEmpty() ? name : name + ext;
+    if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty())
+        return name;
+    return ConfirmReplaceMadeNames(owner, writer, {name + ext}) ? name + ext : QString();
 }
 
 } // namespace
@@ -147,11 +151,14 @@ void TForm63::Button1Click()
                                  : TSourceRefusal{QStringLiteral("Open source video file failed!"), source, why};
         },
         [this] {
-            return WithDefaultExt(VideoDialogChooseFile()(true, Edit1->text(), QStringLiteral("*.qzv (*.qzv)")),
+            return WithDefaultExt(this, TWriter::VideoToQzv,
+                                  VideoDialogChooseFile()(true, Edit1->text(), QStringLiteral("*.qzv (*.qzv)")),
                                   QStringLiteral(".qzv"));
         });
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
         Edit1->setText(name);
+        askedOutput_ = name;
+    }
     BitBtn1->setEnabled(true);
 }
 
@@ -172,6 +179,13 @@ void TForm63::BitBtn1Click()
         BitBtn1->setEnabled(true);
         return;
     }
+    // "No" keeps the user's file as it was and converts nothing.
+    if (target != askedOutput_ && !ConfirmReplaceMadeNames(this, TWriter::VideoToQzv, {target})) {
+        Edit1->setFocus();
+        BitBtn1->setEnabled(true);
+        return;
+    }
+    askedOutput_.clear();
     Tag = 1;
     BitBtn1->setText(QStringLiteral("&Stop"));
     TQzvConversion conversion;
@@ -286,8 +300,9 @@ void TForm87::BitBtn1Click()
             refused = !why.isEmpty();
             return refused ? TSourceRefusal{QString::fromUtf8(GifOpenFailedText), source, why} : TSourceRefusal{};
         },
-        [] {
-            return WithDefaultExt(VideoDialogChooseFile()(true, QString(), QStringLiteral("QZV 视频 (*.qzv)")),
+        [this] {
+            return WithDefaultExt(this, TWriter::GifToQzv,
+                                  VideoDialogChooseFile()(true, QString(), QStringLiteral("QZV 视频 (*.qzv)")),
                                   QStringLiteral(".qzv"));
         });
     if (refused)
@@ -413,6 +428,7 @@ void TForm96::BitBtn1Click()
         },
         [&] {
             return WithDefaultExt(
+                this, TWriter::VideoCompress,
                 VideoDialogChooseFile()(true, proposed, QStringLiteral("Video files (*.avi *.mov *.mp4 *.flv)")),
                 QStringLiteral(".") + QFileInfo(proposed).suffix());
         });

@@ -49,6 +49,10 @@ protected:
 
 private:
     TQzvConversion* running_ = nullptr;
+    // The QZV named in the save dialog, whose replacing the dialog asked
+    // about; a name filled in by the caller (beside its video, or in the
+    // temporary folder) or typed asks before an existing file is replaced.
+    QString askedOutput_;
 };
 
 // Offers the conversion of source into a QZV video with TForm63, its source

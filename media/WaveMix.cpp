@@ -369,19 +369,49 @@ bool TWaveMixSession::WriteMp3(const QString& fileName, const std::function<void
     return RunOutput(out, Mixer, fileName, progress, stop, errorText);
 }
 
-bool TWaveMixSession::MixLrcFile(const QString& targetFile)
+namespace {
+
+// What the rows' lyrics give the mix: none, LRC, or karaoke lyrics (when any
+// row has them).
+enum class TMixLyrics { None, Lrc, Karaoke };
+
+TMixLyrics MixLyricsKind(const QStringList& lyricFiles)
 {
     bool lrc = false;
     bool karaoke = false;
-    for (const QString& lyrics : LyricFiles) {
+    for (const QString& lyrics : lyricFiles) {
         if (lyrics.isEmpty() || !QFileInfo(lyrics).isFile())
             continue;
         const QString ext = LowerSuffix(lyrics);
         lrc = lrc || IsLrcLyrics(ext);
         karaoke = karaoke || IsKaraokeLyrics(ext);
     }
-    if (!lrc && !karaoke)
+    return karaoke ? TMixLyrics::Karaoke : lrc ? TMixLyrics::Lrc : TMixLyrics::None;
+}
+
+} // namespace
+
+QStringList TWaveMixSession::LyricFilesBeside(const QString& targetFile) const
+{
+    switch (MixLyricsKind(LyricFiles)) {
+    case TMixLyrics::Karaoke:
+        return {ChangeFileExt(targetFile, QStringLiteral(".qzklok"))};
+    case TMixLyrics::Lrc:
+        return {ChangeFileExt(targetFile, QStringLiteral(".lrc")), ChangeFileExt(targetFile, QStringLiteral(".qzklok"))};
+    case TMixLyrics::None:
+        break;
+    }
+    return {};
+}
+
+bool TWaveMixSession::MixLrcFile(const QString& targetFile)
+{
+    // The karaoke file, or the LRC file and the karaoke file of the name
+    // that would be taken for its lyrics.
+    const QStringList files = LyricFilesBeside(targetFile);
+    if (files.isEmpty())
         return true;
+    const bool karaoke = files.size() == 1;
     const QString title = QFileInfo(targetFile).completeBaseName();
     if (karaoke) {
         TqzKLOKRcd joined;
@@ -395,7 +425,7 @@ bool TWaveMixSession::MixLrcFile(const QString& targetFile)
                 std::numeric_limits<std::int32_t>::max()));
             AppendKLOK(joined, rcd);
         }
-        return SaveKLOKFile(joined, ChangeFileExt(targetFile, QStringLiteral(".qzklok")));
+        return SaveKLOKFile(joined, files[0]);
     }
     TLRCList joined;
     joined.ti = title;
@@ -408,10 +438,9 @@ bool TWaveMixSession::MixLrcFile(const QString& targetFile)
                                                                    std::numeric_limits<std::int32_t>::max()));
         AppendLrcList(joined, list);
     }
-    const bool ok = WriteLrcFile(joined, ChangeFileExt(targetFile, QStringLiteral(".lrc")));
-    const QString stale = ChangeFileExt(targetFile, QStringLiteral(".qzklok"));
-    if (QFileInfo::exists(stale))
-        QFile::remove(stale);
+    const bool ok = WriteLrcFile(joined, files[0]);
+    if (QFileInfo::exists(files[1]))
+        QFile::remove(files[1]);
     return ok;
 }
 

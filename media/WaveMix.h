@@ -102,6 +102,10 @@ public:
     // otherwise one ".lrc" file (a stale ".qzklok" of that name is removed).
     // Nothing is written when no row has lyrics. False when writing failed.
     bool MixLrcFile(const QString& targetFile);
+    // The files MixLrcFile writes or removes beside targetFile: the karaoke
+    // file alone, or the LRC file and then the karaoke file it removes; none
+    // when no row has lyrics.
+    QStringList LyricFilesBeside(const QString& targetFile) const;
 
     // A number from a cell text: the leading run of digits, "." and "-"
     // ("12.5 s" gives 12.5); 0 for an empty or unreadable text.

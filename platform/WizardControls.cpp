@@ -231,10 +231,33 @@ bool MoveListRow(QTreeWidget* list, QTreeWidgetItem* item, int step)
     return true;
 }
 
-bool ConfirmReplaceFile(QWidget* owner, const QString& fileName)
+namespace {
+
+bool AskReplace(int writer, QWidget* owner, const QString& fileName)
 {
     const QString text = QDir::toNativeSeparators(fileName) + QStringLiteral(" already exists.\nDo you want to replace it?");
-    return ShowMessage(owner, text, MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
+    return ShowWriterMessage(writer, owner, text, MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+} // namespace
+
+bool ConfirmReplaceFile(QWidget* owner, const QString& fileName)
+{
+    return AskReplace(-1, owner, fileName);
+}
+
+bool ConfirmReplaceMadeNames(QWidget* owner, TWriter writer, const QStringList& files)
+{
+    QStringList asked;
+    for (const QString& file : files) {
+        const QString whole = QFileInfo(file).absoluteFilePath();
+        if (file.isEmpty() || asked.contains(whole) || !QFileInfo::exists(file))
+            continue;
+        asked << whole;
+        if (!AskReplace(static_cast<int>(writer), owner, file))
+            return false;
+    }
+    return true;
 }
 
 namespace {

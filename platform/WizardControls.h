@@ -15,6 +15,7 @@
 
 class QFileDialog;
 class QTreeWidget;
+enum class TWriter;
 class QTreeWidgetItem;
 
 // System colours are stored by their code (0xFF000000 + index), as selected;
@@ -145,6 +146,15 @@ void RememberAlbumFolder(const QString& albumFile);
 // The question the save dialog asks before an existing file is replaced;
 // true when the user answers Yes.
 bool ConfirmReplaceFile(QWidget* owner, const QString& fileName);
+
+// A command about to write files under names the program made, not ones the
+// user chose in a save dialog (which asked already): a name filled in from
+// the source's, a file written beside the chosen one, or the chosen name
+// given its format's extension. Each of files that exists (one the command
+// would delete included) is replaced only after the save dialog's question,
+// asked in writer's name (a TWriter of platform/WriteFailure.h); false at
+// the first No, and then the command writes nothing.
+bool ConfirmReplaceMadeNames(QWidget* owner, TWriter writer, const QStringList& files);
 
 // The open dialog with the same kind of filter, opening on current (a file or
 // a folder) when given, titled title when given. Empty when cancelled.

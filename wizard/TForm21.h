@@ -246,8 +246,9 @@ public:
     QPushButton* BitBtn75 = nullptr;   // the same on the video page
     QString SdlFileName;               // the template save dialog's last file name
     // Writes the template fileName from Document, Settings and SceneList,
-    // driving Pb1; shows the read-only and incomplete-file messages itself.
-    bool saveset(const QString& fileName);
+    // driving Pb1; shows the disk space warning itself. False with
+    // errorText, the failure naming the file and the reason when it has one.
+    bool saveset(const QString& fileName, QString& errorText);
     // The save-template command of BitBtn53 and BitBtn75.
     void BitBtn53Click();
     void BuildTempletSaveButtons();

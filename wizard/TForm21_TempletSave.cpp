@@ -48,7 +48,7 @@ void TForm21::BuildTempletSaveButtons()
     connect(BitBtn75, &QPushButton::clicked, this, &TForm21::BitBtn53Click);
 }
 
-bool TForm21::saveset(const QString& fileName)
+bool TForm21::saveset(const QString& fileName, QString& errorText)
 {
     if (!Document || !Settings)
         return false;
@@ -63,10 +63,9 @@ bool TForm21::saveset(const QString& fileName)
     hooks.ProcessEvents = [] { QApplication::processEvents(); };
     hooks.Warning = [this](const QString& text) { ShowMessage(this, text, MsgIcon::Warning); };
     const int scenes = std::clamp(SceneListCount, 0, SceneListSize);
-    QString error;
     const bool saved = SaveTempletFile(fileName, *Document, *Settings,
                                        std::span<const TSceneItem>(SceneList.data(), static_cast<std::size_t>(scenes)),
-                                       hooks, error);
+                                       hooks, errorText);
     if (Pb1) {
         Pb1->setValue(0);
         Pb1->setMaximum(maximum);
@@ -74,8 +73,6 @@ bool TForm21::saveset(const QString& fileName)
     // Captions of copied pictures changed.
     if (SprinklePage)
         SprinklePage->RefreshRows();
-    if (!error.isEmpty())
-        ShowWriteFailure(this, TWriter::EnhancedTemplate, error);
     return saved;
 }
 
@@ -92,8 +89,12 @@ void TForm21::BitBtn53Click()
         return;
     }
     SdlFileName = fileName;
-    if (!saveset(fileName)) {
-        ShowMessage(this, QStringLiteral("Save Template Error!"), MsgIcon::Error);
+    if (QString error; !saveset(fileName, error)) {
+        // One box: the command's words, then the failure with its file and
+        // reason when it was told.
+        ShowWriteFailure(this, TWriter::EnhancedTemplate,
+                         QStringLiteral("Save Template Error!")
+                             + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
     } else {
         ShowMessage(this, QStringLiteral("Template file has been saved."), MsgIcon::Information);
         // Files a template names must outlive the program's clean-up.

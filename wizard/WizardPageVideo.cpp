@@ -30,6 +30,7 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/WizardControls.h"
 #include "gl/EglOffscreenTarget.h"
 #include "platform/ShowInFolder.h"
 #include "playerwindow/Tqz3DAlbumForm1.h"
@@ -679,15 +680,24 @@ void TWizardPageVideo::BitBtn67Click()
         }
 }
 
-QString TWizardPageVideo::ChooseOutput(const QString& filter, const QString& ext)
+QString TWizardPageVideo::ChooseOutput(TWriter writer, const QString& filter, const QString& ext)
 {
+    outputWriter_ = writer;
     outputFilter_ = filter;
     outputExt_ = ext;
     const QString proposed = GetOkFileName(Settings().Edit1) + ext;
     const QString chosen = wizard_.ChooseSaveFile ? wizard_.ChooseSaveFile(filter, ext, proposed) : QString();
+    return WithOutputExt(chosen);
+}
+
+QString TWizardPageVideo::WithOutputExt(const QString& chosen) const
+{
     if (chosen.isEmpty())
         return QString();
-    return WithExt(chosen, ext);
+    const QString made = WithExt(chosen, outputExt_);
+    if (made != chosen && !ConfirmReplaceMadeNames(&wizard_, outputWriter_, {made}))
+        return QString();
+    return made;
 }
 
 bool TWizardPageVideo::AskOtherOutput(const QString& warning, QString& path)
@@ -696,9 +706,10 @@ bool TWizardPageVideo::AskOtherOutput(const QString& warning, QString& path)
     const QString chosen = wizard_.ChooseSaveFile
                                ? wizard_.ChooseSaveFile(outputFilter_, outputExt_, QFileInfo(path).fileName())
                                : QString();
-    if (chosen.isEmpty())
+    const QString made = WithOutputExt(chosen);
+    if (made.isEmpty())
         return false;
-    path = WithExt(chosen, outputExt_);
+    path = made;
     VideoOutFile = path;
     return true;
 }
@@ -778,7 +789,8 @@ void TWizardPageVideo::MakeDisc(int kind)
         "VCD MPG video file specifications (*.mpg;*.mpeg)|*.mpg;*.mpeg",
         "SVCD MPG video file specifications (*.mpg;*.mpeg)|*.mpg;*.mpeg",
         "DVD MPG video file specifications (*.mpg;*.mpeg)|*.mpg;*.mpeg"};
-    const QString out = ChooseOutput(QString::fromLatin1(Filters[kind]), QStringLiteral(".mpg"));
+    static constexpr TWriter DiscWriters[3] = {TWriter::EnhancedVcd, TWriter::EnhancedSvcd, TWriter::EnhancedDvd};
+    const QString out = ChooseOutput(DiscWriters[kind], QString::fromLatin1(Filters[kind]), QStringLiteral(".mpg"));
     if (out.isEmpty())
         return;
     static constexpr QSize Frames[3] = {{352, 288}, {480, 576}, {720, 576}};
@@ -791,7 +803,6 @@ void TWizardPageVideo::MakeDisc(int kind)
     if (!s.CheckBox23 && s.CheckBox23Tag == 0)
         s.SetChecked(&TWizardSettings::CheckBox23, true);
     VideoOutFile = out;
-    static constexpr TWriter DiscWriters[3] = {TWriter::EnhancedVcd, TWriter::EnhancedSvcd, TWriter::EnhancedDvd};
     PrepareExport(DiscWriters[kind]);
     Export.State.PixelAspectX = pixelAspect;
     Export.State.PixelAspectY = 1.0f;
@@ -803,7 +814,12 @@ void TWizardPageVideo::MakeDisc(int kind)
 void TWizardPageVideo::MakeMuxed(int kind, TVideoOptionsKind optionsKind, const QString& filter, const QString& ext)
 {
     Export.State.ResampleFrames = false;
-    const QString out = ChooseOutput(filter, ext);
+    const TWriter writer = kind == VideoKindMp4   ? TWriter::EnhancedMp4
+                           : kind == VideoKindWmv ? TWriter::EnhancedWmv
+                           : kind == VideoKindMpg ? TWriter::EnhancedMpg
+                           : kind == VideoKindMov ? TWriter::EnhancedMov
+                                                  : TWriter::Enhanced3gp;
+    const QString out = ChooseOutput(writer, filter, ext);
     if (out.isEmpty())
         return;
     TWizardSettings& s = Settings();
@@ -816,11 +832,7 @@ void TWizardPageVideo::MakeMuxed(int kind, TVideoOptionsKind optionsKind, const 
     Refresh();
     CheckMusic();
     VideoOutFile = out;
-    PrepareExport(kind == VideoKindMp4   ? TWriter::EnhancedMp4
-                  : kind == VideoKindWmv ? TWriter::EnhancedWmv
-                  : kind == VideoKindMpg ? TWriter::EnhancedMpg
-                  : kind == VideoKindMov ? TWriter::EnhancedMov
-                                         : TWriter::Enhanced3gp);
+    PrepareExport(writer);
     Export.State.PixelAspectX = Export.State.PixelAspectY = 1.0f;
     int actualKind = kind;
     if (optionsKind == TVideoOptionsKind::Phone3gp)
@@ -864,7 +876,7 @@ void TWizardPageVideo::MOV1Click()
 void TWizardPageVideo::AVI1Click()
 {
     Export.State.ResampleFrames = false;
-    const QString out = ChooseOutput(QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
+    const QString out = ChooseOutput(TWriter::EnhancedAvi, QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
     if (out.isEmpty())
         return;
     TWizardSettings& s = Settings();

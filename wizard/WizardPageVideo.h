@@ -176,6 +176,7 @@ private:
     // The save dialog's filter and extension of the running command; the disk
     // check offers the same dialog for another place.
     QString outputFilter_, outputExt_;
+    TWriter outputWriter_ = TWriter::EnhancedAvi;
     // The options last chosen in each option dialog.
     TChosenVideoOptions chosenOptions_;
     TWizardSettings& Settings() const;
@@ -183,8 +184,11 @@ private:
     void Refresh();
     // The render size of a command, with the supersampling rule of a new size.
     void SetRenderSize(int width, int height, bool customEntry);
-    // Shared steps of the format commands; false when cancelled.
-    QString ChooseOutput(const QString& filter, const QString& ext);
+    // Shared steps of the format commands; false when cancelled. The name
+    // chosen takes the format's extension: a file of the name so made, which
+    // the save dialog did not ask about, is replaced only after the question.
+    QString ChooseOutput(TWriter writer, const QString& filter, const QString& ext);
+    QString WithOutputExt(const QString& chosen) const;
     bool AskOtherOutput(const QString& warning, QString& path);
     // The export's hooks, its failures to write told as writer's.
     void PrepareExport(TWriter writer);

@@ -74,6 +74,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -939,7 +940,9 @@ void RunWriterAt(const TWriterRow& row, const TPlace& place, unsigned long long 
         EXPECT_TRUE(m.Writer == -1 || m.Writer == static_cast<int>(row.Writer))
             << "from another writer: " << Named(static_cast<TWriter>(m.Writer));
         EXPECT_NE(m.Icon, MsgIcon::Information) << "said to have been made: " << m.Text.toStdString();
-        if (m.Writer == static_cast<int>(row.Writer)) {
+        // Its question before replacing the older file under a name it made
+        // is no failure.
+        if (m.Writer == static_cast<int>(row.Writer) && m.Buttons != MsgButtons::YesNo) {
             EXPECT_EQ(m.Icon, MsgIcon::Error);
             fromWriter << m.Text;
         }
@@ -1400,6 +1403,237 @@ INSTANTIATE_TEST_SUITE_P(, WriteFailureMidway,
                          testing::Values(TMidwayPart::SlideshowVideos, TMidwayPart::EnhancedVideos, TMidwayPart::Tools,
                                          TMidwayPart::FilesAndPackages),
                          MidwayTestName);
+
+// ---- names the program makes ------------------------------------------------------------
+
+namespace {
+
+// A writer that writes under a name the user did not choose in a save dialog
+// (which asked already): a name filled in from the source's, a file beside the
+// chosen one, or the chosen name given its format's extension. The run is the
+// writer's own row of the list, in one folder, with the save dialog answering
+// Chosen there, unless Prepare sets it up otherwise. Made: the names the run
+// makes in that folder, the first one asked about first.
+struct TMadeNameRow {
+    TWriter Writer;
+    const char* Chosen;
+    QStringList Made;
+    std::function<void(TRun&)> Prepare = {};
+};
+
+const TWriterRow& WriterRow(TWriter writer)
+{
+    for (const TWriterRow& row : Writers())
+        if (row.Writer == writer)
+            return row;
+    ADD_FAILURE() << "no row of " << Named(writer);
+    return Writers().front();
+}
+
+// A mix of one sound with lyrics beside it, saved through the tool's command.
+std::function<void(TRun&)> SoundMixWithLyrics(bool mp3)
+{
+    return [mp3](TRun& run) {
+        auto& form = Tool<TqzWaveMix>(run);
+        const QString sound = Wave(run.Material, QStringLiteral("a.wav"), 500);
+        EXPECT_TRUE(WriteTestFile(run.Material + QStringLiteral("/a.lrc"), "[ti:A]\n[00:00.10]la la\n"));
+        TWaveMixPlacement placement;
+        placement.StartText = QStringLiteral("0");
+        QString error;
+        EXPECT_TRUE(form.Session.AddSound(sound, Wave(run.Material, QStringLiteral("working.wav"), 500), {}, placement,
+                                          error))
+            << error.toStdString();
+        run.Command = [&form, &run, mp3] {
+            form.SaveTo(run.Target, mp3);
+            form.Worker->Wait();
+        };
+    };
+}
+
+const std::vector<TMadeNameRow>& MadeNameRows()
+{
+    static const std::vector<TMadeNameRow> rows = {
+        // The WAV's name is filled in from the MP3's by Browse.
+        {TWriter::Mp3ToWav, "dupe.mp3", {"dupe.wav"},
+         [](TRun& run) {
+             auto& form = Tool<TForm11>(run);
+             Mp3(run.Material, QStringLiteral("dupe.mp3"));
+             TypeIntoNextFileDialog(run.Target);
+             form.Button1Click();
+             EXPECT_EQ(form.Edit1->text(), run.Target);
+             run.Command = [&form] {
+                 form.BitBtn1Click();
+                 form.Worker->Wait();
+             };
+         }},
+        // The QZV's name is filled in beside the video by the wizard.
+        {TWriter::VideoToQzv, "clip.qzv", {"clip.qzv"}},
+        // A name typed without an extension gets the format's.
+        {TWriter::VideoToQzv, "picked", {"picked.qzv"},
+         [](TRun& run) {
+             AnswerVideoDialogs(run, run.Target);
+             auto& form = Tool<TForm63>(run);
+             form.Label3->setText(Clip(run.Material));
+             run.Command = [&form] {
+                 form.Button1Click();
+                 form.BitBtn1Click();
+             };
+         }},
+        {TWriter::GifToQzv, "anim", {"anim.qzv"}},
+        {TWriter::VideoCompress, "small", {"small.avi"}},
+        {TWriter::ClipCutMp4, "part.avi", {"part.mp4"}},
+        {TWriter::ClipCutAvi, "part.mp4", {"part.avi"}},
+        {TWriter::EnhancedVcd, "album-vcd.avi", {"album-vcd.mpg"}},
+        {TWriter::EnhancedSvcd, "album-svcd.avi", {"album-svcd.mpg"}},
+        {TWriter::EnhancedDvd, "album-dvd.avi", {"album-dvd.mpg"}},
+        {TWriter::Enhanced3gp, "album.mp4", {"album.3gp"}},
+        {TWriter::EnhancedMp4, "album.mov", {"album.mp4"}},
+        {TWriter::EnhancedWmv, "album.mp4", {"album.wmv"}},
+        {TWriter::EnhancedMpg, "album.mp4", {"album.mpg"}},
+        {TWriter::EnhancedMov, "album.mp4", {"album.mov"}},
+        {TWriter::EnhancedAvi, "album.mp4", {"album.avi"}},
+        // Lyrics go beside the output.
+        {TWriter::Mp3Join, "joined.mp3", {"joined.lrc"}},
+        {TWriter::MusicMergeWav, "merged.wav", {"merged.lrc", "merged.qzklok"}},
+        {TWriter::MusicMergeMp3, "merged.mp3", {"merged.lrc", "merged.qzklok"}},
+        // LRC lyrics replace the mix's karaoke file of the name, which goes.
+        {TWriter::SoundMixWav, "mix.wav", {"mix.lrc", "mix.qzklok"}, SoundMixWithLyrics(false)},
+        {TWriter::SoundMixMp3, "mix.mp3", {"mix.lrc", "mix.qzklok"}, SoundMixWithLyrics(true)},
+        // The movie's page goes beside it; a movie named as its page is made
+        // a ".swf" beside it.
+        {TWriter::FlashMovie, "album.swf", {"album.html"}},
+        {TWriter::FlashMovie, "album.html", {"album.swf"}},
+    };
+    return rows;
+}
+
+// The writers that write only the name the save dialog asked about, or names
+// of their own that replace nothing (the web album's new folder, the
+// recorder's temporary file), and the one that asks in its own words before
+// each photo it would replace.
+const std::vector<TWriter>& WritersOfChosenNamesOnly()
+{
+    static const std::vector<TWriter> writers = {
+        TWriter::Album, TWriter::PhotoFile, TWriter::PhotoFolder, TWriter::SlideshowExe,
+        TWriter::SlideshowScreensaver, TWriter::SlideshowAvi, TWriter::SlideshowVcd, TWriter::SlideshowSvcd,
+        TWriter::SlideshowDvd, TWriter::SlideshowMpg, TWriter::SlideshowMp4, TWriter::SlideshowWmv,
+        TWriter::SlideshowFlv, TWriter::Slideshow3gp, TWriter::TransitionSet, TWriter::PanZoomAvi,
+        TWriter::EnhancedExe, TWriter::EnhancedScreensaver, TWriter::EnhancedTemplate, TWriter::SceneCombination,
+        TWriter::EmbellishmentStates, TWriter::FlashTemplate, TWriter::WebAlbum, TWriter::Book, TWriter::Jigsaw,
+        TWriter::SpotGame, TWriter::MusicCut, TWriter::WavJoin, TWriter::MusicFormat, TWriter::SoundRecording,
+        TWriter::LyricFile, TWriter::KaraokeFile, TWriter::KaraokeToLrc, TWriter::EasyKaraoke,
+    };
+    return writers;
+}
+
+bool IsReplaceQuestion(const ShownMessage& m)
+{
+    return m.Buttons == MsgButtons::YesNo && m.Text.endsWith(QStringLiteral(" already exists.\nDo you want to replace it?"));
+}
+
+// The files the replace questions of a run named, in their order.
+QStringList AskedAbout(const ScriptedMessages& messages, TWriter writer)
+{
+    QStringList asked;
+    for (const ShownMessage& m : messages.Shown)
+        if (IsReplaceQuestion(m)) {
+            EXPECT_EQ(m.Writer, static_cast<int>(writer)) << m.Text.toStdString();
+            asked << m.Text.left(m.Text.indexOf(QStringLiteral(" already exists.")));
+        }
+    return asked;
+}
+
+// Answers every replace question with replace and every other question No
+// (no folder opened, nothing else asked for).
+void AnswerReplaceWith(ScriptedMessages& messages, MsgResult replace)
+{
+    messages.OnShown = [&messages, replace](const ShownMessage& m) {
+        if (IsReplaceQuestion(m))
+            messages.Answers.prepend(replace);
+        else if (m.Buttons == MsgButtons::YesNo || m.Buttons == MsgButtons::YesNoCancel)
+            messages.Answers.prepend(MsgResult::No);
+    };
+}
+
+QByteArray UsersOwn(const QString& name)
+{
+    return "the user's own " + name.toUtf8() + "\n";
+}
+
+void RunMadeNames(const TMadeNameRow& row)
+{
+    SCOPED_TRACE(Named(row.Writer) + " choosing " + row.Chosen);
+    TRun run;
+    run.Material = MakeTestDir(QStringLiteral("made-names"));
+    run.Target = run.Material + QLatin1Char('/') + QString::fromUtf8(row.Chosen);
+    {
+        ScriptedMessages preparing;
+        (row.Prepare ? row.Prepare : WriterRow(row.Writer).Prepare)(run);
+        EXPECT_TRUE(preparing.Shown.isEmpty()) << ShownTexts(preparing).join(QStringLiteral(" | ")).toStdString();
+    }
+    ASSERT_TRUE(run.Command) << "the row gives the command";
+    QStringList made;
+    for (const QString& name : row.Made) {
+        made << run.Material + QLatin1Char('/') + name;
+        ASSERT_TRUE(WriteTestFile(made.back(), UsersOwn(name)));
+    }
+    const QStringList before = FilesBelow(run.Material);
+
+    // "No": the user's files stay byte for byte, and nothing is written.
+    {
+        ScriptedMessages messages;
+        AnswerReplaceWith(messages, MsgResult::No);
+        run.Command();
+        EXPECT_EQ(AskedAbout(messages, row.Writer), QStringList{QDir::toNativeSeparators(made[0])})
+            << ShownTexts(messages).join(QStringLiteral(" | ")).toStdString();
+        for (const ShownMessage& m : messages.Shown)
+            EXPECT_NE(m.Icon, MsgIcon::Information) << "said to have been made: " << m.Text.toStdString();
+        const QStringList after = FilesBelow(run.Material);
+        EXPECT_TRUE(after == before) << Difference(before, after);
+    }
+    // "Yes": each file is asked about once, and replaced (or gone).
+    {
+        ScriptedMessages messages;
+        AnswerReplaceWith(messages, MsgResult::Yes);
+        run.Command();
+        QStringList natives;
+        for (const QString& file : made)
+            natives << QDir::toNativeSeparators(file);
+        EXPECT_EQ(AskedAbout(messages, row.Writer), natives)
+            << ShownTexts(messages).join(QStringLiteral(" | ")).toStdString();
+        for (int i = 0; i < made.size(); ++i)
+            EXPECT_NE(ReadTestFile(made[i]), UsersOwn(row.Made[i])) << made[i].toStdString() << " was not written";
+    }
+    NewAlbumModel();
+}
+
+} // namespace
+
+// Every writer either makes names of its own, each in the list below, or
+// writes only what the user chose: a new writer is placed in one of them, or
+// this fails.
+TEST(MadeNames, EveryWriterIsClassified)
+{
+    std::vector<TWriter> listed = WritersOfChosenNamesOnly();
+    std::vector<TWriter> making;
+    for (const TMadeNameRow& row : MadeNameRows())
+        if (std::find(making.begin(), making.end(), row.Writer) == making.end())
+            making.push_back(row.Writer);
+    listed.insert(listed.end(), making.begin(), making.end());
+    ExpectEveryWriterOnce(listed);
+}
+
+// A file under a name the program made is replaced only after the question
+// the save dialog asks: "No" keeps it and every other file byte for byte and
+// writes nothing; "Yes" asks about each such file once and writes them.
+TEST(MadeNames, AnExistingFileIsReplacedOnlyAfterTheQuestion)
+{
+    REQUIRE_FFMPEG();
+    if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    for (const TMadeNameRow& row : MadeNameRows())
+        RunMadeNames(row);
+}
 
 // Every writer is either in the list of tools that read a source or named as
 // reading none: a new writer is placed in one of them, or this fails.

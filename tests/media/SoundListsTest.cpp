@@ -6,14 +6,19 @@
 #include "media/TForm15.h"
 #include "media/TForm16.h"
 #include "media/TForm42.h"
+#include "media/TForm64.h"
 #include "media/TqzWaveMix.h"
 #include "media/FileListView.h"
 #include "platform/MessageBox.h"
 #include "tests/ListRemovalSupport.h"
 #include "tests/TestSupport.h"
 
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -63,6 +68,68 @@ TEST(SoundLists, TextNamedAsSoundIsNotListed)
         ScriptedMessages messages;
         EXPECT_EQ(c.add(c.files), c.files.size() - 1) << c.tool;
         EXPECT_EQ(ShownTexts(messages), QStringList{c.message}) << c.tool;
+    }
+}
+
+// A music the karaoke maker or the mixer cannot read is named with the
+// reason, after the tool's own words, where the user chose it: by Browse, by
+// a path typed into the karaoke maker's field (at Next), by the mixer's Add
+// dialog. The karaoke maker keeps the music chosen before.
+TEST(SoundLists, AMusicThatCannotBeReadIsNamedWithTheReason)
+{
+    const QString dir = MakeTestDir(QStringLiteral("musicrefused"));
+    const QString good = dir + "/good.mp3";
+    ASSERT_TRUE(WriteTestFile(good, MakeTestMp3Bytes()));
+    const QString shortText = dir + "/text-as.mp3", longText = dir + "/notes.mp3", empty = dir + "/empty.wav";
+    ASSERT_TRUE(WriteTestFile(shortText, "Not a song, a note.\n"));
+    ASSERT_TRUE(WriteTestFile(longText, QByteArray("Shopping list: bread, milk.\r\n").repeated(10)));
+    ASSERT_TRUE(WriteTestFile(empty, QByteArray()));
+    const QString karaoke = QStringLiteral("Failed to open the music file.\n");
+    const QString mixer = QStringLiteral("Please re-select a valid sound file.\n");
+    const QString noSound = QStringLiteral(": it is not a sound file");
+
+    struct Case {
+        const char* how;
+        QString file;
+        std::function<void(const QString&)> choose;
+        QString message;
+    };
+    TForm64 wizard;
+    wizard.ChooseFile = [&good](QWidget*, const QString&, const QString&, bool, const QString&) { return good; };
+    wizard.BrowseClick();
+    ASSERT_EQ(wizard.Edit1->text(), good);
+    auto browse = [&wizard](const QString& file) {
+        wizard.ChooseFile = [file](QWidget*, const QString&, const QString&, bool, const QString&) { return file; };
+        wizard.BrowseClick();
+    };
+    auto typed = [&wizard, &good](const QString& file) {
+        wizard.Edit1->setText(file);
+        wizard.Memo1->setPlainText(QStringLiteral("first line\nsecond line"));
+        wizard.NextClick();
+        EXPECT_EQ(wizard.Step(), 0);
+        wizard.Edit1->setText(good);
+    };
+    auto add = [](const QString& file) {
+        TqzWaveMix form;
+        TypeInNextFileDialog(QFileInfo(file).absolutePath(), {QFileInfo(file).fileName()});
+        form.AddMenu->actions().at(0)->trigger();
+        EXPECT_EQ(form.Session.Count(), 0);
+    };
+    const Case cases[] = {
+        {"karaoke Browse, a short text", shortText, browse, karaoke + shortText + noSound},
+        {"karaoke Browse, a text", longText, browse, karaoke + longText + noSound},
+        {"karaoke Browse, an empty file", empty, browse, karaoke + empty + noSound},
+        {"karaoke typed, a short text", shortText, typed, karaoke + shortText + noSound},
+        {"karaoke typed, a text", longText, typed, karaoke + longText + noSound},
+        {"mixer Add, a short text", shortText, add, mixer + shortText + noSound},
+        {"mixer Add, an empty file", empty, add, mixer + empty + noSound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ScriptedMessages messages;
+        c.choose(c.file);
+        EXPECT_EQ(ShownTexts(messages), QStringList{c.message});
+        EXPECT_EQ(wizard.Edit1->text(), good);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/WriteFailure.h"
 #include "tests/ListRemovalSupport.h"
 #include "tests/media/AStatsProbe.h"
 #include "tests/media/VideoMusicTestSupport.h"
@@ -32,6 +33,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -790,9 +792,10 @@ TEST(WaveMixTool, VideoSoundIsExtractedAndHeldToTheLimit)
     EXPECT_FALSE(form.AddFile(dir + "/notes.txt", 99999999));
     const auto native = [](const QString& file) { return QDir::toNativeSeparators(file); };
     EXPECT_EQ(ShownTexts(messages),
-              (QStringList{"Please re-select a valid sound file.\n" + native(dir + "/tiny.mp3"),
+              (QStringList{"Please re-select a valid sound file.\n" + native(dir + "/tiny.mp3") + ": it is not a sound file",
                            "Please select a valid video file.\n" + native(dir + "/tiny.mp3"),
-                           "Please re-select a valid sound file.\n" + native(dir + "/missing.wav"),
+                           "Please re-select a valid sound file.\n" + native(dir + "/missing.wav") + ": "
+                               + SystemReason(ENOENT),
                            "This file is not a sound file and was not added:\n" + native(dir + "/notes.wav")}));
     EXPECT_EQ(dialogs.Shown.size(), 1);
 }

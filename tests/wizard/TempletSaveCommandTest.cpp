@@ -10,9 +10,11 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "tests/TestSupport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -22,6 +24,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -110,28 +114,55 @@ TEST_F(TempletSaveCommandTest, AReadOnlyTemplateShowsBothMessagesAndStaysUntouch
     Prepare(form, target);
     ScriptedMessages messages;
     form.BitBtn53Click();
+    // One box: the command's words, then why.
     EXPECT_EQ(ShownTexts(messages),
-              (QStringList{TempletReadOnlyText(target), QStringLiteral("Save Template Error!")}));
+              QStringList{QStringLiteral("Save Template Error!\n") + TempletReadOnlyText(target)});
     EXPECT_EQ(ReadTestFile(target), QByteArray("[RadedoVIV]\r\nEdit1=old\r\n"));
     EXPECT_TRUE(TempFileList().contains(temp, Qt::CaseInsensitive));
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// A template aimed at a place that cannot be written is named with the
-// system's reason before the wizard's own error; nothing is left there.
+// A template aimed at a place that cannot be written, or on a disk that
+// fills while it is written, is named with the system's reason in the
+// wizard's own error, one box, and no bare error follows; an older template
+// stays whole and nothing is left beside it.
 TEST_F(TempletSaveCommandTest, AnUnwritableTemplateIsNamedWithTheReason)
 {
     const QString folder = MakeTestDir(QStringLiteral("templet-unwritable"));
-    const QString target = UnwritableTarget(folder, QStringLiteral("trip.albumtemplet"));
-    TForm21 form;
-    Prepare(form, target);
-    ScriptedMessages messages;
-    form.BitBtn53Click();
-    const QStringList shown = ShownTexts(messages);
-    ASSERT_EQ(shown.size(), 2) << shown.join(QStringLiteral(" | ")).toStdString();
-    ExpectWriteFailureNamed(shown[0], folder, target);
-    EXPECT_EQ(shown[1], QStringLiteral("Save Template Error!"));
-    EXPECT_TRUE(TempFileList().contains(temp, Qt::CaseInsensitive));
+    const QString unwritable = UnwritableTarget(folder, QStringLiteral("trip.albumtemplet"));
+    const QString fullFolder = MakeTestDir(QStringLiteral("templet-full"));
+    const QString full = fullFolder + QStringLiteral("/full.albumtemplet");
+    const QByteArray older = QByteArray("[RadedoVIV]\r\nEdit1=older\r\n").repeated(8);
+    ASSERT_TRUE(WriteTestFile(full, older));
+    struct Case {
+        QString Target;
+        unsigned long long Limit;  // the bytes a file may reach, 0 for none
+    };
+    for (const Case& c : {Case{unwritable, 0}, Case{full, 100}}) {
+        SCOPED_TRACE(c.Target.toStdString());
+        TForm21 form;
+        Prepare(form, c.Target);
+        ScriptedMessages messages;
+        if (c.Limit > 0) {
+            const FileSizeLimit limit(c.Limit);
+            form.BitBtn53Click();
+        } else {
+            form.BitBtn53Click();
+        }
+        const QStringList shown = ShownTexts(messages);
+        ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Save Template Error!\n"))) << shown[0].toStdString();
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+        if (c.Limit > 0)
+            EXPECT_TRUE(shown[0].contains(c.Target) && shown[0].contains(SystemReason(EFBIG)))
+                << shown[0].toStdString();
+        else
+            ExpectWriteFailureNamed(shown[0], folder, c.Target);
+        EXPECT_TRUE(TempFileList().contains(temp, Qt::CaseInsensitive));
+    }
+    EXPECT_EQ(ReadTestFile(full), older);
+    EXPECT_EQ(QDir(fullFolder).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')),
+              QStringLiteral("full.albumtemplet"));
 }
 
 }  // namespace
