@@ -395,6 +395,11 @@ bool RunFFmpeg()
     }
     lines.Add(process.readAll());
     lines.Finish();
+    // A stop the user gave while the program ran (a Close or Exit clicked
+    // between two of the pumps above) waits in the queue: it is handled
+    // before the run counts as done, so that it stops the run instead of
+    // falling on whatever the caller shows next, and the output is not used.
+    PumpMessages();
 
     if (RunAborted)
         return false;
@@ -437,7 +442,8 @@ void AbortFFmpeg()
         return;
     RunAborted = true;
     FFmpegGotProgress = false;
-    CurrentProcess->kill();
+    if (CurrentProcess->state() != QProcess::NotRunning)
+        CurrentProcess->kill();
 }
 
 bool FFmpegRunning()

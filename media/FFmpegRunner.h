@@ -80,6 +80,8 @@ bool RunFFmpeg();
 // Stops the running program (a form closed during a run); the run then
 // returns false without calling FFmpegOnError or FFmpegOnDone, since whoever
 // stopped it has nobody to tell. Nothing happens when no run is in progress.
+// A run handles the events pending when its program ends before it counts as
+// done, so a stop asked for by then is never lost.
 void AbortFFmpeg();
 // True while a run is in progress.
 bool FFmpegRunning();

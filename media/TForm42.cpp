@@ -135,6 +135,8 @@ void TForm42::Button5Click()
 
 void TForm42::Button6Click()
 {
+    if (RefusedWhileMerging())
+        return;
     if (ListView1->Count() < 2) {
         ShowMessage(this, QStringLiteral("Please first add two or more music in the list."), MsgIcon::Error);
         return;
@@ -163,10 +165,15 @@ void TForm42::SaveAs(bool mp3)
         MergeTo(file, mp3);
 }
 
-void TForm42::Enb(bool enabled)
+bool TForm42::RefusedWhileMerging()
 {
-    for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7})
-        b->setEnabled(enabled);
+    // The buttons stay usable while a merge runs, Close among them (it stops
+    // the merge); only a second merge is refused, with its reason.
+    if (!Worker->Running())
+        return false;
+    ShowMessage(this, QStringLiteral("The music files are still being merged. Wait for the merge to end, or Close to stop it."),
+                MsgIcon::Error);
+    return true;
 }
 
 bool TForm42::MergeTo(const QString& output, bool mp3)
@@ -175,7 +182,7 @@ bool TForm42::MergeTo(const QString& output, bool mp3)
         ShowMessage(this, QStringLiteral("Please first add two or more music in the list."), MsgIcon::Error);
         return false;
     }
-    if (Worker->Running())
+    if (RefusedWhileMerging())
         return false;
     // The lyrics go beside the output under names the user did not choose.
     if (!ConfirmReplaceMadeNames(this, mp3 ? TWriter::MusicMergeMp3 : TWriter::MusicMergeWav,
@@ -209,7 +216,6 @@ bool TForm42::MergeTo(const QString& output, bool mp3)
     if (!started)
         return false;
     Merge = merge;
-    Enb(false);
     PB1->setRange(0, 100);
     PB1->setValue(0);
     ShowPiece(0);
@@ -236,7 +242,6 @@ void TForm42::MergeDone(bool ok, const QString& errorText)
         ok = false;
         why = merge->ErrorText;
     }
-    Enb(true);
     PB1->setValue(0);
     Label1->setText(QStringLiteral("Ready"));
     if (!ok) {

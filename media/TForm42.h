@@ -45,8 +45,9 @@ public:
     void AddFiles(const QStringList& files);
     void SetLyrics(const QString& lyricFile);
     // Starts merging the rows into output on the worker: Label1 names the
-    // piece at work and PB1 follows it; the commands are disabled until the
-    // worker is done. False when it could not start.
+    // piece at work and PB1 follows it. The buttons stay usable meanwhile:
+    // Close stops the merge, and a second start is refused while it runs.
+    // False when it could not start.
     bool MergeTo(const QString& output, bool mp3);
 
 public slots:
@@ -55,7 +56,8 @@ public slots:
     void Button6Click();
 
 private:
-    void Enb(bool enabled);
+    // True, after saying why, while a merge runs.
+    bool RefusedWhileMerging();
     void SaveAs(bool mp3);
     void ShowPiece(int piece);
     void MergeDone(bool ok, const QString& errorText);

@@ -6,6 +6,7 @@
 #include "media/TForm11.h"
 #include "media/TForm15.h"
 #include "media/TForm16.h"
+#include "media/TForm42.h"
 #include "media/TForm48.h"
 #include "media/TForm55.h"
 #include "media/TForm64.h"
@@ -122,7 +123,7 @@ bool ConverterWorking()
 } // namespace
 
 // The tools that work on a thread of their own: MP3 to WAV (every way of
-// closing), the MP3 join and the WAV merge.
+// closing), the MP3 join, the WAV merge and the merge of music files.
 TEST(CloseDuringWork, ToolsOnAThreadStopWithTheirDialog)
 {
     REQUIRE_FFMPEG();
@@ -169,6 +170,17 @@ TEST(CloseDuringWork, ToolsOnAThreadStopWithTheirDialog)
         form->MergeTo(out);
         return form->Button3;
     };
+    // Merge music files keeps its Close usable while it merges: the merge of
+    // an hour into MP3 stops with it.
+    const auto mergeMusic = [&](std::unique_ptr<QDialog>& dialog) {
+        auto* form = new TForm42;
+        dialog.reset(form);
+        form->AddFiles({shortWave, longWave});
+        form->show();
+        form->MergeTo(out, true);
+        return form->Button7;
+    };
+    const auto mergeMusicWorking = [](QDialog& d) { return static_cast<TForm42&>(d).PB1->value() > 0; };
     const std::vector<Case> cases = {
         {"MP3 to WAV", CloseBy::Button, mp3ToWav, mp3ToWavWorking},
         {"MP3 to WAV", CloseBy::Escape, mp3ToWav, mp3ToWavWorking},
@@ -178,6 +190,8 @@ TEST(CloseDuringWork, ToolsOnAThreadStopWithTheirDialog)
         {"MP3 join", CloseBy::OwnerFrees, join,
          [](QDialog& d) { return static_cast<TForm16&>(d).Pb1->value() > 0; }},
         {"WAV merge", CloseBy::TitleBar, merge, [](QDialog& d) { return static_cast<TForm15&>(d).PB->value() > 0; }},
+        {"Merge music files", CloseBy::Button, mergeMusic, mergeMusicWorking},
+        {"Merge music files", CloseBy::Escape, mergeMusic, mergeMusicWorking},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " closed by " + Name(c.how));

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,7 +45,20 @@ TEST(MusicMerge, MergesPiecesOfAnyKindWithTheirLyrics)
         QObject::connect(form.PB1, &QProgressBar::valueChanged, &form, [&](int value) { bar << value; });
         ASSERT_TRUE(form.MergeTo(output, c.mp3));
         EXPECT_TRUE(form.Worker->Running());
-        EXPECT_FALSE(form.Button6->isEnabled());
+        // Every button stays usable while merging (Close stops the merge); a
+        // second start, by the button or straight on, is refused with its
+        // reason and runs nothing.
+        for (const QPushButton* b : {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5,
+                                     form.Button6, form.Button7})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        messages.Shown.clear();
+        form.Button6->click();
+        EXPECT_FALSE(form.PopupMenu1->isVisible());
+        EXPECT_FALSE(form.MergeTo(dir + "/second.mp3", true));
+        const QString refusal = QStringLiteral(
+            "The music files are still being merged. Wait for the merge to end, or Close to stop it.");
+        EXPECT_EQ(ShownTexts(messages), (QStringList{refusal, refusal}));
+        EXPECT_TRUE(form.Worker->Running());
         EXPECT_EQ(form.Label1->text(), QStringLiteral("Processing the #1 music ... "));
         ASSERT_TRUE(form.Worker->Wait());
         ASSERT_FALSE(messages.Shown.isEmpty());

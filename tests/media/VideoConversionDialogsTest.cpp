@@ -4,6 +4,7 @@
 #include "media/QzvVideo.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/TickCount.h"
 #include "tests/TestSupport.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -293,6 +295,59 @@ TEST_F(VideoConversionDialogsTest, ClosingTheDialogStopsTheConversionAndWritesNo
     }
     EXPECT_EQ(QDir(dir_).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"earlier.mp4", "earlier.qzv", "long.avi"}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Exit clicked while the encoder writes its last frames: the click waits in
+// the queue between two of the run's message pumps (they come at most every
+// two seconds), and the program ends before the next. The click still stops
+// the compression: the earlier file stays whole, no part file is left, and no
+// "Completed." comes for the user's Exit to fall on.
+TEST_F(VideoConversionDialogsTest, ExitClickedAsTheEncoderEndsStopsTheCompression)
+{
+    ASSERT_TRUE(MakeClip(Path("clip.avi")));
+    ASSERT_TRUE(WriteTestFile(Path("earlier.mp4"), "earlier"));
+    // The encoder: many progress lines, its output, then the last line, at
+    // 1.9 s, and its end.
+    ASSERT_TRUE(WriteTestFile(Path("encoder.sh"),
+                              "#!/bin/sh\n"
+                              "for last; do :; done\n"
+                              "out=\"${last#file:}\"\n"
+                              "i=10\n"
+                              "while [ $i -le 160 ]; do\n"
+                              "  printf 'size=       1kB time=00:00:01.%03d bitrate=   8.0kbits/s\\r' $((i * 5))\n"
+                              "  sleep 0.01\n"
+                              "  i=$((i + 1))\n"
+                              "done\n"
+                              "printf data > \"$out\"\n"
+                              "printf 'size=       1kB time=00:00:01.900 bitrate=   8.0kbits/s\\r'\n"));
+    QFile::setPermissions(Path("encoder.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString savedPath = FFmpegPath;
+    ScriptedMessages messages;
+    TForm96 form;
+    FFmpegPath = Path("encoder.sh");
+    form.Edit1->setText(Path("clip.avi"));
+    chosen_ = Path("earlier.mp4");
+    form.show();
+    bool clicked = false;
+    QObject::connect(form.PB, &QProgressBar::valueChanged, &form, [&](int value) {
+        if (value != 1900 || clicked)
+            return;
+        clicked = true;
+        QMetaObject::invokeMethod(form.BitBtn2, &QPushButton::click, Qt::QueuedConnection);
+        // The progress report's own pump is not due now.
+        LastProcessMessagesTick = GetTickCount();
+    });
+    form.BitBtn1->click();
+    FFmpegPath = savedPath;
+    ASSERT_TRUE(clicked) << "the encoder's last line was not shown";
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+    EXPECT_FALSE(FFmpegRunning());
+    EXPECT_EQ(ReadTestFile(Path("earlier.mp4")), "earlier");
+    EXPECT_EQ(QDir(dir_).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"clip.avi", "earlier.mp4", "encoder.sh"}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
