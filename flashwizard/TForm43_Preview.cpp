@@ -95,7 +95,7 @@ QString TForm43::BrowsePicture(const char* folder)
 {
     const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
                                               ProgramFolder() + QString::fromUtf8(folder), false, QString());
-    return files.isEmpty() || !AcceptChosenPicture(this, files.first()) ? QString() : files.first();
+    return files.isEmpty() || !AcceptChosenMedia(this, files.first()) ? QString() : files.first();
 }
 
 void TForm43::BitBtn6Click()
@@ -162,7 +162,7 @@ void TForm43::BitBtn13Click()
 {
     const QStringList files = ChooseOpenFiles(QStringLiteral("所有支持的格式|*.bmp;*.bmpex;*.jpg;*.jpeg;*.gif"),
                                               ProgramFolder() + QStringLiteral("片头动画/"), false, QString());
-    if (files.isEmpty() || !AcceptChosenPicture(this, files.first()))
+    if (files.isEmpty() || !AcceptChosenMedia(this, files.first()))
         return;
     const QString file = files.first();
     Edit3->setText(file);

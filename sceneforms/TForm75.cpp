@@ -617,7 +617,10 @@ QString TForm75::ChooseFile(const QString& filter, const QString& folder, const 
                        : ChooseOpenFileDialog(this, filter, IsFile(current) ? current : folder);
     // A picture the program refuses is refused here, after the box's own
     // words; the box keeps its file.
-    return AcceptChosenPicture(this, file, refusal) ? file : QString();
+    // The background box also takes videos, which have their own reader.
+    const bool media = filter == BackgroundFilter;
+    return (media ? AcceptChosenMedia(this, file, refusal) : AcceptChosenPicture(this, file, refusal)) ? file
+                                                                                                       : QString();
 }
 
 void TForm75::Button1Click()

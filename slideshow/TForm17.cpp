@@ -399,11 +399,17 @@ void TForm17::FormClose()
     preview->Stop();
 }
 
+namespace {
+const QString PictureFilter = QStringLiteral("All supported formats|*.bmp;*.gif;*.jpg;*.jpeg");
+}
+
 void TForm17::Browse(QLineEdit* edit, QCheckBox* check, const QString& filter)
 {
     const QString start = QFileInfo(edit->text()).isFile() ? edit->text() : QString();
     const QString file = ChooseOpenFile(filter, start);
-    if (file.isEmpty() || !AcceptChosenPicture(this, file))
+    // The icon and the sound have readers of their own; every other box takes
+    // a picture.
+    if (file.isEmpty() || (filter == PictureFilter && !AcceptChosenPicture(this, file)))
         return;
     edit->setText(file);
     if (check)
@@ -428,10 +434,6 @@ void TForm17::Button2Click()
 void TForm17::Button3Click()
 {
     EditFont(AuthorFont);
-}
-
-namespace {
-const QString PictureFilter = QStringLiteral("All supported formats|*.bmp;*.gif;*.jpg;*.jpeg");
 }
 
 void TForm17::BitBtn1Click() { Browse(Edit1, Ck1, PictureFilter); }
