@@ -1,15 +1,40 @@
 #pragma once
 // A picture file from outside that the user chooses (a background, a start or
-// end picture, a game's or a book's picture, an embellishment) or that a
+// end picture, a loading or scrolling picture, a game's or a book's picture,
+// an embellishment, a particle or scene picture, a Flash picture) or that a
 // package is about to store is held to the rule the Add command reads photos
-// by: the program's picture readers must read it. A picture they refuse (it
-// announces more pixels than a picture may have, it is no picture, its header
-// or data are damaged) is refused where it is chosen, with one message naming
-// the file and the reason, and the chooser keeps what it held; a package
-// never stores a picture its player cannot show.
+// by, and is read by it: the program's picture readers must read it, and it
+// stands as the album's photos stand, turned by its EXIF orientation. A file
+// they refuse (it announces more pixels than a picture may have, it is no
+// picture - a text file of any name among them -, its header or data are
+// damaged) is refused where it is chosen, with one message naming the file
+// and the reason, and the chooser keeps what it held; a package never stores
+// a picture its player cannot show.
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QString>
 
+#include "album/PictureRoutines.h"
+
 class QWidget;
+
+// The one reading of a chosen picture: ReadPictureDrawn turning it upright
+// by its EXIF orientation (JPEG, PNG, WebP), as the album's photos are read.
+bool ReadChosenPicture(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture,
+                       QString* why = nullptr, QSize* stored = nullptr);
+
+// The bytes a package stores for a chosen picture its player draws as it
+// finds it: the file's own bytes when no EXIF orientation turns them, else
+// the picture upright (ReadChosenPicture, within maxSide), encoded again: a
+// PNG as a PNG, every other kind as a JPEG at the program's quality. Empty,
+// with why, when the file cannot be read.
+QByteArray ChosenPictureBytes(const QString& fileName, int maxSide, QString* why = nullptr);
+
+// Whether the picture in fileName is turned or mirrored by an EXIF
+// orientation: what ChosenPictureBytes stores of it is then no longer the
+// file's own bytes.
+bool ChosenPictureTurned(const QString& fileName);
 
 // Why the picture readers refuse the file (a sentence), "" when they read it.
 // The whole file is read, reduced to a small size, as the Add command reads a
@@ -19,20 +44,27 @@ QString PictureFileRefusal(const QString& fileName);
 // The one message for a picture refused: the file, then the reason.
 QString PictureRefusedText(const QString& fileName, const QString& reason);
 
-// The check of a picture chosen or about to be stored in a package: the
-// message naming the picture and why the program refuses it; "" when it
-// reads, when the file stands for no still picture (ChosenAsPicture), or
-// when there is no such file (the place's own reading names a file that is
-// gone).
+// The check of a still picture chosen or about to be stored in a package:
+// the message naming the file and why the program refuses it, whatever its
+// name says; "" when it reads, or when there is no such file (the place's
+// own reading names a file that is gone).
 QString PictureRefusalText(const QString& fileName);
 
-// Whether a chosen file stands for a still picture: its name or its first
-// bytes say so. Choosers that take pictures, animations and videos alike hold
-// only pictures to the rule; videos and animations have readers of their own.
-bool ChosenAsPicture(const QString& fileName);
+// Whether a file chosen where pictures, videos and animations are all taken
+// goes to a reader of its own: a video, a Flash movie, a sound, a scene or a
+// `.bmpex` animation by its name, unless its first bytes say it is a picture.
+bool ChosenForOwnReader(const QString& fileName);
 
-// Every picture chooser's check of the file the user chose: true when it may
-// be taken (PictureRefusalText gives nothing); else the refusal is shown
-// over owner and false comes back, and the chooser keeps its previous value.
-// A chooser's own words, when given, come first in the message.
+// PictureRefusalText for a place that also takes videos and animations:
+// those (ChosenForOwnReader) are left to their own readers.
+QString MediaRefusalText(const QString& fileName);
+
+// Every still-picture chooser's check of the file the user chose: true when
+// it may be taken (PictureRefusalText gives nothing); else the refusal is
+// shown over owner and false comes back, and the chooser keeps its previous
+// value. A chooser's own words, when given, come first in the message.
 bool AcceptChosenPicture(QWidget* owner, const QString& fileName, const QString& lead = QString());
+
+// The same check for a chooser that also takes videos and animations
+// (MediaRefusalText).
+bool AcceptChosenMedia(QWidget* owner, const QString& fileName, const QString& lead = QString());

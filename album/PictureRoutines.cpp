@@ -1,5 +1,6 @@
 #include "album/PictureRoutines.h"
 
+#include "album/ChosenPicture.h"
 #include "album/PhotoImport.h"
 #include "imaging/DrawnPicture.h"
 #include "platform/JpegImage.h"
@@ -207,6 +208,8 @@ bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height)
         headerRead = ReadPictureFileSize(fileName, size, why);
     }
     if (headerRead && size.width() > 0 && size.height() > 0) {
+        // As the picture stands once read (ReadChosenPicture).
+        size = UprightSize(size, PictureFileOrientation(fileName));
         width = size.width();
         height = size.height();
         return true;
@@ -214,7 +217,7 @@ bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height)
     // No size in the header: the picture itself tells, read as small as it goes.
     QImage picture;
     QSize stored;
-    if (!ReadPictureDrawn(fileName, DrawnAt(QSize(1, 1)), picture, nullptr, &stored))
+    if (!ReadChosenPicture(fileName, DrawnAt(QSize(1, 1)), picture, nullptr, &stored))
         return false;
     width = stored.width();
     height = stored.height();
@@ -225,7 +228,7 @@ bool LoadImageGdiPlus(const QString& fileName, Bitmap& bitmap, bool keepSize, in
 {
     const QSize held(bitmap.Width(), bitmap.Height());
     QImage picture;
-    if (!ReadPictureDrawn(fileName, keepSize ? DrawnAt(held) : DrawnWithin(maxSide), picture))
+    if (!ReadChosenPicture(fileName, keepSize ? DrawnAt(held) : DrawnWithin(maxSide), picture))
         return false;
     bitmap.SetPixelFormat(PixelFormat::pf24bit);
     if (!keepSize && !bitmap.SetSize(picture.width(), picture.height()))

@@ -24,9 +24,9 @@ DrawnSizeOf DrawnAt(QSize size);
 
 // Reads a picture file of any format the program reads at the size it is
 // drawn (drawnSize asked with the size the file announces). AsStored gives the
-// picture as its file stores it, as the players draw a picture from outside;
-// Upright turns it by its EXIF orientation (PictureOrientation: JPEG, PNG or
-// WebP), as a photo is shown, and measures it so, drawnSize asked with the
+// picture as its file stores it; Upright turns it by its EXIF orientation
+// (PictureOrientation: JPEG, PNG or WebP), as a photo and every picture
+// chosen from outside (ReadChosenPicture) is shown, and measures it so, drawnSize asked with the
 // size as shown. The picture comes out at exactly that size, with its alpha
 // (Format_RGB32 when opaque). stored, when given, gets the size the file holds
 // (as shown, for Upright). False, picture unchanged, with why (a sentence: not
@@ -51,14 +51,16 @@ bool DecodeJpegForDrawing(const QByteArray& bytes, const DrawnSizeOf& drawnSize,
                           JpegImage::Turn turn = JpegImage::Turn::Upright, QSize* stored = nullptr,
                           QString* why = nullptr);
 
-// The picture's size from its header. When the header gives no size, the size
+// The size of a picture from outside as it stands once read (turned by its
+// EXIF orientation, as ReadChosenPicture reads it), from its header. When the header gives no size, the size
 // of the fully loaded picture is returned and the result is true; when the
 // header cannot be read, the size of the fully loaded picture is returned (0 x 0
 // when that fails too) and the result is false.
 bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height);
 
 // Makes bitmap 24-bit; unless keepSize it takes the picture's size (within
-// maxSide, DrawnWithin); then draws the picture, read at the bitmap's size,
+// maxSide, DrawnWithin); then draws the picture, read at the bitmap's size
+// and upright as every picture from outside (ReadChosenPicture),
 // over the whole bitmap (DrawPictureOver: transparent parts show what the
 // bitmap held, white in a fresh one). False, and bitmap unchanged, when the
 // picture cannot be loaded.

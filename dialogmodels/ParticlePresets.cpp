@@ -1,11 +1,12 @@
 #include "dialogmodels/ParticlePresets.h"
 
+#include "album/ChosenPicture.h"
+
 #include "enhanced/ScrollingLayers.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLocale>
 
 #include <cmath>
@@ -102,8 +103,8 @@ void ReadParticlePictureSize(const QString& fileName, int windowWidth, int windo
     if (width <= 0 || height <= 0)
         return;
     if (particle) {
-        QImageReader reader(fileName);
-        const QImage picture = reader.read();
+        QImage picture;
+        ReadChosenPicture(fileName, DrawnWithin(0), picture);
         if (!picture.isNull())
             *particle = picture.copy(0, 0, std::min(width, picture.width()), std::min(height, picture.height()))
                             .convertToFormat(QImage::Format_RGB888);

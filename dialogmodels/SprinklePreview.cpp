@@ -1,4 +1,5 @@
 #include "dialogmodels/SprinklePreview.h"
+#include "album/ChosenPicture.h"
 
 #include "album/PictureRoutines.h"
 #include "dialogmodels/PreviewTextureFile.h"
@@ -417,7 +418,7 @@ bool TSprinklePreview::LoadSheet(const QString& fileName, Bitmap& sheet)
         const int side = std::min(4096, engine_->MaxTexSize > 0 ? engine_->MaxTexSize : 4096);
         QImage image;
         QSize stored;
-        if (!ReadPictureDrawn(fileName, DrawnWithin(side), image, nullptr, &stored) || stored.isEmpty())
+        if (!ReadChosenPicture(fileName, DrawnWithin(side), image, nullptr, &stored) || stored.isEmpty())
             return false;
         if (image.size() != stored) {
             const double fx = double(image.width()) / stored.width(), fy = double(image.height()) / stored.height();

@@ -94,7 +94,7 @@ QImage Thumbnail(const QString& fileName)
         GetSceneThumbnail(fileName, scene);
         image = scene.Image();
     } else {
-        ReadPictureDrawn(fileName, DrawnAt(QSize(LayerIconSize, LayerIconSize)), image);
+        ReadChosenPicture(fileName, DrawnAt(QSize(LayerIconSize, LayerIconSize)), image);
     }
     if (image.isNull())
         return QImage();
@@ -692,7 +692,7 @@ void TForm37::ListView1Click(bool byUser)
         const QString file = Hooks.ChooseFile ? Hooks.ChooseFile(this, QStringLiteral("支持图片、动画、视频"), filter,
                                                                  ExtractFilePath(last))
                                               : QString();
-        if (!file.isEmpty() && AcceptChosenPicture(this, file)) {
+        if (!file.isEmpty() && AcceptChosenMedia(this, file)) {
             WriteRegString(QStringLiteral("History"), QStringLiteral("AddSprinkle"), file);
             handling_ = false;
             AddPicZoom(file);

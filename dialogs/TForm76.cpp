@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -287,6 +288,28 @@ void TForm76::BitBtn1Click()
 {
     for (QLineEdit* edit : {Edit2, Edit3, Edit4, Edit5})
         edit->setText(RepairedSecondsText(edit->text()));
+    // An effect drawn with a particle picture adds nothing without one: the
+    // dialog says what is missing and stays open. A typed picture is held to
+    // the rule a browsed one is.
+    if (ComboBox1->currentIndex() != ParticlePresetPetals) {
+        const QString file = Edit1->text().trimmed();
+        const QString effect = ComboBox1->currentText();
+        if (file.isEmpty() || !QFileInfo(file).isFile()) {
+            ShowMessage(this,
+                        file.isEmpty()
+                            ? QStringLiteral("The effect \"%1\" needs a particle picture: choose one with "
+                                             "\"Browse...\".").arg(effect)
+                            : QStringLiteral("The effect \"%1\" needs a particle picture, and %2 cannot be found.")
+                                  .arg(effect, QDir::toNativeSeparators(file)),
+                        MsgIcon::Error);
+            Edit1->setFocus();
+            return;
+        }
+        if (!AcceptChosenPicture(this, file, ReadPictureErrorText())) {
+            Edit1->setFocus();
+            return;
+        }
+    }
     accept();
 }
 

@@ -117,6 +117,16 @@ constexpr int BestQualitySide = 2048;
 const QStringList VideoExtensions = {".avi", ".mpg", ".mpeg", ".mp4", ".mov", ".3gp",
                                      ".wmv", ".f4v", ".flv", ".vob", ".asf"};
 
+// Whether the player would draw a still picture from outside otherwise than
+// the program shows it, so that the package stores it as a BMP: a CMYK JPEG,
+// or a picture an EXIF orientation turns (the program shows it upright).
+bool StoredAsBmp(const QString& file)
+{
+    const QString ext = LowerExtension(file);
+    return ((ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) && IsCmykImage(file))
+           || ChosenPictureTurned(file);
+}
+
 bool WriteAll(QIODevice& out, const void* data, qint64 size)
 {
     // A short write goes on with the rest: a disk that takes no more then
@@ -479,17 +489,16 @@ void TWrite::PrepareMasks()
 
 bool TWrite::FillHeader()
 {
-    // A CMYK background becomes a BMP of this write only.
-    if (s.Ck12 && !s.Edit4.isEmpty() && QFileInfo(s.Edit4).isFile()) {
-        const QString ext = LowerExtension(s.Edit4);
-        if ((ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) && IsCmykImage(s.Edit4)) {
-            Bitmap picture;
-            QString bmp;
-            if (LoadImageGdiPlus(s.Edit4, picture, false, PackagePictureSide) &&
-                NewTempFileName(QStringLiteral(".bmp"), bmp) &&
-                SaveBmpFile(picture, bmp))
-                s.Edit4 = bmp;
-        }
+    // A loading, start or background picture the player would draw otherwise
+    // than the program shows it becomes a BMP of this write only.
+    for (QString* file : {&s.Edit2, &s.Edit3, &s.Edit4}) {
+        if (file->isEmpty() || !QFileInfo(*file).isFile() || !StoredAsBmp(*file))
+            continue;
+        Bitmap picture;
+        QString bmp;
+        if (LoadImageGdiPlus(*file, picture, false, PackagePictureSide) &&
+            NewTempFileName(QStringLiteral(".bmp"), bmp) && SaveBmpFile(picture, bmp))
+            *file = bmp;
     }
     TAlbumInfoInputs in;
     in.VideoWrite = mode == 1;
@@ -511,7 +520,7 @@ bool TWrite::FillHeader()
     // A picture its player cannot show is never stored: the package is
     // refused, naming the picture and the readers' reason.
     for (const TStoredMedia& m : StoredMedia()) {
-        const QString refused = m.Present ? PictureRefusalText(m.File) : QString();
+        const QString refused = m.Present ? MediaRefusalText(m.File) : QString();
         if (!refused.isEmpty())
             return Fail(refused);
     }
@@ -923,8 +932,7 @@ bool TWrite::PrepareLayerMedia()
             r.Ext.Set(QStringLiteral(".bmp"));
             file = bmp;
         };
-        if ((ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) && QFileInfo(file).isFile() &&
-            IsCmykImage(file)) {
+        if (ext != QLatin1String(".png") && QFileInfo(file).isFile() && StoredAsBmp(file)) {
             Bitmap picture;
             QString bmp;
             int storedW = 0, storedH = 0;

@@ -1,4 +1,5 @@
 #include "enhanced/EnhancedDocument.h"
+#include "album/ChosenPicture.h"
 
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
@@ -292,7 +293,7 @@ QImage LayerFileIcon(const QString& path)
         return scene.Width() > 0 ? FitIcon(scene.ToQImage()) : QImage();
     }
     QImage picture;
-    return ReadPictureDrawn(path, DrawnAt(QSize(LayerIconSize, LayerIconSize)), picture) ? StretchIcon(picture)
+    return ReadChosenPicture(path, DrawnAt(QSize(LayerIconSize, LayerIconSize)), picture) ? StretchIcon(picture)
                                                                                           : QImage();
 }
 
@@ -498,7 +499,7 @@ int TEnhancedDocument::AddMediaLayer(const TMediaLayerContext& context, const QS
         } else {
             QImage picture;
             QSize stored;
-            if (!ReadPictureDrawn(fileName, DrawnAt(QSize(LayerIconSize, LayerIconSize)), picture, nullptr,
+            if (!ReadChosenPicture(fileName, DrawnAt(QSize(LayerIconSize, LayerIconSize)), picture, nullptr,
                                   &stored)) {
                 picture = ErrorPicture(context.SettingsFolder);
                 stored = picture.size();
@@ -573,7 +574,7 @@ int TEnhancedDocument::PasteLayerBlock(const QByteArray& block, const TMediaLaye
             // A block's caption may name anything, a pipe or a device among
             // them: only a regular file is opened, so a paste never waits.
             QImage picture;
-            if (ReadPictureDrawn(path, DrawnAt(QSize(LayerIconSize, LayerIconSize)), picture))
+            if (ReadChosenPicture(path, DrawnAt(QSize(LayerIconSize, LayerIconSize)), picture))
                 entry.Icon = StretchIcon(picture);
         }
     }

@@ -1,5 +1,6 @@
 #include "enhanced/PictureLoader.h"
 
+#include "album/ChosenPicture.h"
 #include "album/PictureRoutines.h"
 #include "album/Settings.h"
 #include "media/TempFiles.h"
@@ -21,7 +22,7 @@ constexpr int CheckedSide = 64;
 bool LoadPicture(const QString& fileName, Bitmap& bitmap, const DrawnSizeOf& drawnSize, QString* why, QSize* stored)
 {
     QImage image;
-    if (!ReadPictureDrawn(fileName, drawnSize, image, why, stored))
+    if (!ReadChosenPicture(fileName, drawnSize, image, why, stored))
         return false;
     Bitmap decoded = Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
     if (decoded.IsEmpty())

@@ -1,5 +1,6 @@
 #include "enhanced/ScrollingLayers.h"
 
+#include "album/PictureRoutines.h"
 #include "enhanced/EnhancedTables.h"
 #include "media/SheetLayout.h"
 #include "media/VideoReader.h"
@@ -7,7 +8,6 @@
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 
-#include <QImageReader>
 
 namespace {
 
@@ -30,12 +30,9 @@ void GetFileWidthHeight(const QString& fileName, int& width, int& height)
         SheetLayoutFromName(fileName, width, height, delay);
         if (width > 0 && height > 0)
             return;
-        // Pictures (GIF and PNG too) are sized by the image reader, which
-        // reads only the header.
-        const QSize size = QImageReader(fileName).size();
-        width = std::max(0, size.width());
-        height = std::max(0, size.height());
-        if (width == 0 || height == 0)
+        // Pictures (GIF and PNG too) are sized from their header, as they
+        // stand once read (upright, ReadChosenPicture).
+        if (!GetImageSizeGdiPlus(fileName, width, height) || width <= 0 || height <= 0)
             width = height = 0;
         return;
     }

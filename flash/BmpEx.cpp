@@ -206,8 +206,9 @@ bool MakeBmpEx(const QString& fileName, QByteArray& stream, int opacity, int /*b
         if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
             JpegImage jpeg;
             Bitmap picture;
+            // Upright, as every picture from outside stands (ReadChosenPicture).
             if (!jpeg.LoadFromFile(fileName) || jpeg.Width() > BmpExMaxSide || jpeg.Height() > BmpExMaxSide ||
-                !jpeg.Decode(picture) || picture.IsEmpty())
+                !jpeg.DecodeUpright(picture) || picture.IsEmpty())
                 return false;
             return PictureToBmpEx(fileName, picture, opacity, stream);
         }

@@ -107,7 +107,7 @@ void TForm43::BitBtn6Click()
 
 bool TForm43::TakeLoadingPicture(const QString& file)
 {
-    if (!AcceptChosenPicture(this, file))
+    if (!AcceptChosenMedia(this, file))
         return false;
     Edit2->setText(file);
     // The shipped spinners are drawn for a light or a dark page.
@@ -154,7 +154,7 @@ void TForm43::BitBtn18Click()
 
 bool TForm43::TakeBackgroundPicture(const QString& file)
 {
-    if (!AcceptChosenPicture(this, file))
+    if (!AcceptChosenMedia(this, file))
         return false;
     // The page may take the chosen animation's own background colour.
     Edit4Tag = 1;
@@ -182,7 +182,7 @@ void TForm43::BitBtn13Click()
 
 bool TForm43::TakeOpeningFile(const QString& file)
 {
-    if (!AcceptChosenPicture(this, file))
+    if (!AcceptChosenMedia(this, file))
         return false;
     Edit3->setText(file);
     if (IsOpeningVideoFile(file)) {

@@ -377,7 +377,7 @@ void TForm44::ListView1Click()
     if (kind == 0 || kind == 2) {
         QString file;
         const bool chosen =
-            kind == 0 ? !(file = ChooseFile()).isEmpty() && AcceptChosenPicture(this, file) : AddTextDialog(file);
+            kind == 0 ? !(file = ChooseFile()).isEmpty() && AcceptChosenMedia(this, file) : AddTextDialog(file);
         if (chosen) {
             if (kind == 2)
                 RegisterTempFile(file);

@@ -1,4 +1,5 @@
 #include "flashwizard/TForm56.h"
+#include "album/ChosenPicture.h"
 
 #include "album/AppState.h"
 #include "album/MainServices.h"
@@ -38,7 +39,7 @@ QIcon Preview(const QString& file)
     QImage preview(128, 128, QImage::Format_RGB32);
     preview.fill(Qt::white);
     QImage picture;
-    if (!ReadPictureDrawn(file, DrawnAt(preview.size()), picture))
+    if (!ReadChosenPicture(file, DrawnAt(preview.size()), picture))
         return QIcon();
     QPainter painter(&preview);
     painter.drawImage(QRect(0, 0, 128, 128), picture);

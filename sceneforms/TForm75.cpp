@@ -628,7 +628,8 @@ bool TForm75::TakeSceneFile(QLineEdit* edit, const QString& file)
                                          "picture files.");
     // A picture the program refuses is refused here, after the box's own
     // words; the box keeps its file.
-    if (!AcceptChosenPicture(this, file, refusal))
+    // The background box also takes videos, which have their own reader.
+    if (!(edit == Edit1 ? AcceptChosenMedia(this, file, refusal) : AcceptChosenPicture(this, file, refusal)))
         return false;
     edit->setText(edit == Edit1 ? file : CheckPictureFile(file));
     if (edit == Edit1)

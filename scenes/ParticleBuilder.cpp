@@ -1,12 +1,13 @@
 #include "scenes/ParticleBuilder.h"
 
+#include "album/PictureRoutines.h"
+
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/MediaPreparation.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <array>
 #include <memory>
@@ -359,11 +360,9 @@ void AddPresetParticles(TSceneContext& context, int layerId, int preset, const Q
         GetEmbellishmentFileInfo(fileName, kind, w, h, delay);
     }
     if (w <= 0 || h <= 0) {
-        const QSize size = QImageReader(fileName).size();
-        if (!size.isValid() || size.isEmpty())
+        // As the picture stands once read: upright (ReadChosenPicture).
+        if (!GetImageSizeGdiPlus(fileName, w, h) || w <= 0 || h <= 0)
             return;
-        w = size.width();
-        h = size.height();
     }
     TParticleOption o;
     if (!PresetParticleOption(preset, w, h, sw, sh, count, rotX, rotY, rotZ, maxAngle, randomAngle, notInLine, o))

@@ -1,4 +1,5 @@
 #include "scenes/SceneIcons.h"
+#include "album/ChosenPicture.h"
 
 #include "album/PictureRoutines.h"
 #include "enhanced/SceneMaterial.h"
@@ -17,7 +18,7 @@ QImage ReadMaterialPicture(const QString& programFolder, const QString& relative
 {
     const QString file = ResolveMaterialPath(programFolder, relative);
     QImage picture;
-    if (!QFileInfo(file).isFile() || !ReadPictureDrawn(file, DrawnAt(drawn), picture))
+    if (!QFileInfo(file).isFile() || !ReadChosenPicture(file, DrawnAt(drawn), picture))
         return {};
     return picture;
 }

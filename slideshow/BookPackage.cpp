@@ -2,14 +2,17 @@
 
 #include "album/ChosenPicture.h"
 #include "album/AlbumModel.h"
+#include "album/PackagedPhoto.h"
 #include "album/Settings.h"
 #include "imaging/Resample.h"
 #include "media/LyricLookup.h"
+#include "media/TempFiles.h"
 #include "platform/Bitmap.h"
 #include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "platform/OrderedJobs.h"
+#include "platform/PictureFile.h"
 #include "platform/WriteFailure.h"
 #include "slideshow/SlideshowPackage.h"
 
@@ -471,13 +474,39 @@ bool ReadBookPackage(QIODevice& device, TBookContents& c, QString& errorText)
 
 TBookExePackage::TBookExePackage() : StubFolder(ProgramFolder()) {}
 
-bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& s)
+namespace {
+
+// The book's settings with every picture an EXIF orientation turns replaced
+// by an upright copy of ours (ChosenPictureBytes), kept in copies for this
+// write only: the player draws a picture as its file stores it, the program
+// shows it upright. A picture that cannot be copied stays as it is.
+TBookWizardSettings WithUprightPictures(const TBookWizardSettings& settings, TTempCopies& copies)
+{
+    TBookWizardSettings s = settings;
+    for (QString* file : {&s.Edit1, &s.Edit2, &s.Edit4, &s.Edit5, &s.Edit7, &s.Edit9, &s.Edit13, &s.Edit14}) {
+        if (!QFileInfo(*file).isFile() || !ChosenPictureTurned(*file))
+            continue;
+        const QByteArray bytes = ChosenPictureBytes(*file, PackagedPhotoMaxSide);
+        const bool png = PictureFileKindOf(*file) == PictureFileKind::Png;
+        const QString copy = bytes.isEmpty() ? QString() : copies.New(png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+        QFile out(copy);
+        if (copy.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+            continue;
+        out.close();
+        *file = copy;
+    }
+    return s;
+}
+
+} // namespace
+
+bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& settings)
 {
     Error = PackageError::None;
     ErrorText.clear();
     if (!QFileInfo(IncludeTrailingSlash(StubFolder) + BookStubLayout.StubName).isFile())
         return Fail(PackageError::StubMissing, QString::fromUtf8(BookStubMissingText));
-    const QString icon = ResolveIconFile(s.Edit10, StubFolder);
+    const QString icon = ResolveIconFile(settings.Edit10, StubFolder);
     if (icon.isEmpty())
         return Fail(PackageError::IconMissing, QString::fromUtf8(BookIconMissingText));
     QByteArray head;
@@ -485,22 +514,31 @@ bool TBookExePackage::MakeExe(const QString& fileName, TBookWizardSettings& s)
     if (!MakePlayerHead(BookStubLayout, StubFolder, icon, head, error))
         return Fail(error, QString::fromUtf8(error == PackageError::IconUnusable ? BookIconUnusableText : BookStubMissingText));
 
+    FillBookSettings(settings, BookSettings);
+    FillBookAlbumHeader(settings);
+    {
+        const TBookSettingsRcd& rec = BookSettings;
+        const TBookWizardSettings& s = settings;
+        // A picture the player could not show is not stored: the book is
+        // refused, naming the picture and why.
+        const bool coverPicture = rec.ShowCoverPicture && rec.CoverPictureExt.Get() != QStringLiteral(".bk");
+        const bool backPicture = rec.ShowBackPicture && rec.BackPictureExt.Get() != QStringLiteral(".bk");
+        for (const auto& [stored, picture] :
+             {std::pair<bool, QString>{AlbumHeader.UseBackgroundPicture != 0, s.Edit1}, {rec.UseCoverBk != 0, s.Edit2},
+              {coverPicture, s.Edit4}, {rec.UseCoverMask != 0, s.Edit5}, {rec.UseInnerBk != 0, s.Edit7},
+              {rec.UseBackBk != 0, s.Edit9}, {backPicture, s.Edit13}, {rec.UseBackMask != 0, s.Edit14}}) {
+            const QString refused = stored ? PictureRefusalText(picture) : QString();
+            if (!refused.isEmpty())
+                return Fail(PackageError::WriteFailed,
+                            QString::fromUtf8(GeneratedExeErrorText) + QStringLiteral("\r\n") + refused);
+        }
+    }
+    // The pictures are stored upright, as the program shows them.
+    TTempCopies uprightCopies;
+    TBookWizardSettings s = WithUprightPictures(settings, uprightCopies);
     FillBookSettings(s, BookSettings);
     FillBookAlbumHeader(s);
     const TBookSettingsRcd rec = BookSettings;
-    // A picture the player could not show is not stored: the book is
-    // refused, naming the picture and why.
-    const bool coverPicture = rec.ShowCoverPicture && rec.CoverPictureExt.Get() != QStringLiteral(".bk");
-    const bool backPicture = rec.ShowBackPicture && rec.BackPictureExt.Get() != QStringLiteral(".bk");
-    for (const auto& [stored, picture] :
-         {std::pair<bool, QString>{AlbumHeader.UseBackgroundPicture != 0, s.Edit1}, {rec.UseCoverBk != 0, s.Edit2},
-          {coverPicture, s.Edit4}, {rec.UseCoverMask != 0, s.Edit5}, {rec.UseInnerBk != 0, s.Edit7},
-          {rec.UseBackBk != 0, s.Edit9}, {backPicture, s.Edit13}, {rec.UseBackMask != 0, s.Edit14}}) {
-        const QString refused = stored ? PictureRefusalText(picture) : QString();
-        if (!refused.isEmpty())
-            return Fail(PackageError::WriteFailed,
-                        QString::fromUtf8(GeneratedExeErrorText) + QStringLiteral("\r\n") + refused);
-    }
     TAlbumTempFile album;
     if (!album.Save(fileName))
         return Fail(PackageError::WriteFailed, QStringLiteral("Data written to the album failed: ") +

@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -245,11 +244,10 @@ void TqzAVIReader::Close()
 
 bool LoadClipPicture(const QString& fileName, Bitmap& picture, QSize frame)
 {
+    // Read as every chosen picture is read: upright, as the album's photos.
     QImage image;
     if (frame.isEmpty()) {
-        QImageReader reader(fileName);
-        reader.setAutoTransform(false);
-        image = reader.read();
+        ReadChosenPicture(fileName, DrawnWithin(0), image);
     } else {
         // Read no larger than the frame draws it when that is at most half its
         // size; a picture drawn larger is read whole and fitted as always.
@@ -257,7 +255,7 @@ bool LoadClipPicture(const QString& fileName, Bitmap& picture, QSize frame)
             const QSize fitted = FittedPictureSize(stored, frame.width(), frame.height());
             return fitted.width() * 2 <= stored.width() && fitted.height() * 2 <= stored.height() ? fitted : stored;
         };
-        ReadPictureDrawn(fileName, drawn, image);
+        ReadChosenPicture(fileName, drawn, image);
     }
     if (!image.isNull()) {
         picture = Bitmap::FromQImage(image, PixelFormat::pf24bit);

@@ -3,6 +3,7 @@
 #include "album/ChosenPicture.h"
 #include "album/AlbumFile.h"
 #include "album/AlbumModel.h"
+#include "album/PackagedPhoto.h"
 #include "platform/Folders.h"
 #include "media/KaraokeLyrics.h"
 #include "media/LyricFiles.h"
@@ -300,11 +301,15 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
     }
 
     // The pictures are read first, so the album's header describes exactly the
-    // bytes that follow it.
+    // bytes that follow it; each is stored upright, as the program shows it.
     QByteArray background;
     QByteArray ad;
-    if ((source.UseBackgroundPicture && !ReadWholeFile(source.BackgroundPicture, background)) ||
-        (source.UseAdPicture && !ReadWholeFile(source.AdPicture, ad)) ||
+    const auto read = [](const QString& file, QByteArray& bytes) {
+        bytes = ChosenPictureBytes(file, PackagedPhotoMaxSide);
+        return !bytes.isEmpty();
+    };
+    if ((source.UseBackgroundPicture && !read(source.BackgroundPicture, background)) ||
+        (source.UseAdPicture && !read(source.AdPicture, ad)) ||
         background.size() > std::numeric_limits<std::int32_t>::max() ||
         ad.size() > std::numeric_limits<std::int32_t>::max())
         return Fail(PackageError::WriteFailed, QString::fromUtf8(GenerateExeErrorText));
@@ -390,12 +395,18 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
             if (!write(U32Bytes(static_cast<std::uint32_t>(present.size()))))
                 return false;
             for (int i : present) {
-                QByteArray ext = SuffixWithDot(clips.FileNames[i]).toLatin1().left(ClipExtBytes);
+                const QString& file = clips.FileNames[i];
+                QByteArray ext = SuffixWithDot(file).toLatin1().left(ClipExtBytes);
                 ext.append(QByteArray(ClipExtBytes - ext.size(), '\0'));
-                const qint64 size = QFileInfo(clips.FileNames[i]).size();
+                // A picture an EXIF orientation turns is stored upright, as
+                // the program shows it; every other clip as its file holds it.
+                const QByteArray upright =
+                    ChosenPictureTurned(file) ? ChosenPictureBytes(file, PackagedPhotoMaxSide) : QByteArray();
+                const qint64 size = upright.isEmpty() ? QFileInfo(file).size() : upright.size();
                 const int seconds = i < static_cast<int>(clips.Seconds.size()) ? clips.Seconds[static_cast<size_t>(i)] : 0;
                 if (!write(ext) || !write(U32Bytes(static_cast<std::uint32_t>(size))) ||
-                    !AppendFileBytes(out, clips.FileNames[i], size) || !write(U32Bytes(static_cast<std::uint32_t>(seconds))) ||
+                    !(upright.isEmpty() ? AppendFileBytes(out, file, size) : write(upright)) ||
+                    !write(U32Bytes(static_cast<std::uint32_t>(seconds))) ||
                     out.pos() > MaxPackageSize)
                     return false;
             }

@@ -404,6 +404,10 @@ void TForm17::FormClose()
     preview->Stop();
 }
 
+namespace {
+const QString PictureFilter = QStringLiteral("All supported formats|*.bmp;*.gif;*.jpg;*.jpeg");
+}
+
 void TForm17::Browse(QLineEdit* edit, QCheckBox* check, const QString& filter)
 {
     const QString start = QFileInfo(edit->text()).isFile() ? edit->text() : QString();
@@ -414,7 +418,9 @@ void TForm17::Browse(QLineEdit* edit, QCheckBox* check, const QString& filter)
 
 bool TForm17::TakeFile(QLineEdit* edit, QCheckBox* check, const QString& file)
 {
-    if (!AcceptChosenPicture(this, file))
+    // The icon and the sound have readers of their own; every other box takes
+    // a picture.
+    if (edit != Edit10 && edit != Edit8 && !AcceptChosenPicture(this, file))
         return false;
     edit->setText(file);
     if (check)
@@ -440,10 +446,6 @@ void TForm17::Button2Click()
 void TForm17::Button3Click()
 {
     EditFont(AuthorFont);
-}
-
-namespace {
-const QString PictureFilter = QStringLiteral("All supported formats|*.bmp;*.gif;*.jpg;*.jpeg");
 }
 
 void TForm17::BitBtn1Click() { Browse(Edit1, Ck1, PictureFilter); }

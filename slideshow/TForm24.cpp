@@ -26,7 +26,6 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -97,9 +96,8 @@ Bitmap LoadSpotPicture(const QString& fileName)
 {
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
         return Bitmap();
-    QImageReader reader(fileName);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();  // a GIF gives its first frame
+    QImage image;  // a GIF gives its first frame
+    ReadChosenPicture(fileName, DrawnWithin(0), image);
     return image.isNull() ? Bitmap() : Bitmap::FromQImage(image, PixelFormat::pf24bit);
 }
 

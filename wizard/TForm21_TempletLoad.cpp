@@ -94,7 +94,7 @@ static TTempletPathContext WizardTempletPaths(TForm21* form)
     paths.Locate = [form](const QString& filter, const QString& fileName) {
         const QString located =
             form->LocateFile ? form->LocateFile(filter, fileName) : ChooseOpenFileDialog(form, filter, fileName);
-        return AcceptChosenPicture(form, located) ? located : QString();
+        return AcceptChosenMedia(form, located) ? located : QString();
     };
     return paths;
 }

@@ -219,7 +219,7 @@ void TWizardPages::BitBtn13Click()
         return;
     const QString file =
         ChooseFile(QString::fromLatin1(AnimationFilter), DialogStart(s->Edit3, QStringLiteral("Start animation/")));
-    if (file.isEmpty() || !AcceptChosenPicture(Form, file))
+    if (file.isEmpty() || !AcceptChosenMedia(Form, file))
         return;
     s->BitBtn13Tag = 1;
     s->SetText(&TWizardSettings::Edit3, file);
@@ -253,7 +253,7 @@ void TWizardPages::BitBtn77Click()
         return;
     const QString file = ChooseFile(QString::fromLatin1(AnimationFilter),
                                     DialogStart(s->ComboBox28.Text, QStringLiteral("End animation/")));
-    if (file.isEmpty() || !AcceptChosenPicture(Form, file))
+    if (file.isEmpty() || !AcceptChosenMedia(Form, file))
         return;
     s->BitBtn77Tag = 1;
     s->SetComboText(&TWizardSettings::ComboBox28, file);

@@ -190,7 +190,7 @@ void TWizardPages::BitBtn18Click()
     HideBalloonTip();
     const QString file =
         ChooseFile(QString::fromLatin1(BackgroundFilter), DialogStart(s->Edit4, QStringLiteral("Background/")));
-    if (!file.isEmpty() && AcceptChosenPicture(Form, file)) {
+    if (!file.isEmpty() && AcceptChosenMedia(Form, file)) {
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
         Preview.Timer1->stop();

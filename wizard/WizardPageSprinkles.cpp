@@ -518,7 +518,7 @@ void TWizardPageSprinkles::N32Click()
         return;
     const QString file = ChoosePictureFile(QStringLiteral(
         "All supported formats (*.bmp *.jpg *.gif *.png *.jpeg *.avi *.mp4 *.mpg *.mov *.flv *.f4v *.wmv *.3gp)"));
-    if (file.isEmpty() || !AcceptChosenPicture(wizard_, file))
+    if (file.isEmpty() || !AcceptChosenMedia(wizard_, file))
         return;
     TScrollDialogResult values;
     if (RunScrollDialog(Document().PhotoCount(), values))

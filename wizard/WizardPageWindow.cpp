@@ -216,7 +216,7 @@ void TWizardPages::BitBtn6Click()
         return;
     const QString file =
         ChooseFile(QString::fromLatin1(LoadingFilter), DialogStart(s->Edit2, QStringLiteral("Loading animation/")));
-    if (file.isEmpty() || !AcceptChosenPicture(Form, file))
+    if (file.isEmpty() || !AcceptChosenMedia(Form, file))
         return;
     s->ChooseLoadingAnimation(file, ProgramFolder);
     Binder.Refresh();

@@ -225,6 +225,9 @@ const std::vector<PictureChooser>& PictureChoosers()
              return TChooser([dialog, chosen, asked, section, key](const QString& file) {
                  *chosen = file;
                  const int before = *asked;
+                 // After a refusal the list moves to the row beside, handled
+                 // a moment later; the user clicks the row again after that.
+                 EXPECT_TRUE(WaitUntil([&] { return dialog->LastClickedIndex != 1; }));
                  dialog->ListView1->setCurrentRow(0);
                  dialog->ListView1->setCurrentRow(1);
                  EXPECT_TRUE(WaitUntil([&] { return *asked > before; }));
@@ -289,7 +292,9 @@ const std::vector<PictureChooser>& PictureChoosers()
 } // namespace
 
 // Each place, used as the user uses it, takes a picture it reads and refuses
-// the huge one by name with the reason, keeping the picture it held.
+// by name, with the reason, what the Add command refuses - the huge picture,
+// and a text file whatever its name (".txt", none, a picture's) - keeping the
+// picture it held.
 TEST(PictureChoosers, EveryChooserRefusesAPictureTheProgramRefuses)
 {
     const QString dir = MakeTestDir(QStringLiteral("choosers"));
@@ -299,19 +304,36 @@ TEST(PictureChoosers, EveryChooserRefusesAPictureTheProgramRefuses)
     ASSERT_TRUE(picture.save(good, "JPG"));
     ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/huge.png"), picturefixture::PngAnnouncing(20000, 20000)));
     ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/huge.bmp"), picturefixture::BmpAnnouncing(20000, 20000)));
+    const QByteArray text = "Holiday notes\nDay one: the beach.\n";
+    for (const char* name : {"notes.txt", "notes", "notes.jpg"})
+        ASSERT_TRUE(WriteTestFile(dir + QLatin1Char('/') + QLatin1String(name), text));
+    struct Refused {
+        const char* File;  // nullptr: the place's huge picture
+        const char* Why;   // a part of the reason
+    };
+    const Refused refused[] = {
+        {nullptr, "20000 x 20000"},
+        {"notes.txt", ""},
+        {"notes", ""},
+        {"notes.jpg", ""},
+    };
     NewAlbumModel();
     for (const PictureChooser& place : PictureChoosers()) {
         SCOPED_TRACE(place.Name);
-        const QString huge = dir + QLatin1Char('/') + QString::fromLatin1(place.Huge);
         ScriptedMessages messages;
         const TChooser choose = place.Open();
         ASSERT_EQ(choose(good), good);
-        const int before = messages.Shown.size();
-        EXPECT_EQ(choose(huge), good);
-        const QStringList shown = ShownTexts(messages).mid(before);
-        ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
-        EXPECT_TRUE(shown[0].contains(huge)) << shown[0].toStdString();
-        EXPECT_TRUE(shown[0].contains(QStringLiteral("20000 x 20000"))) << shown[0].toStdString();
+        for (const Refused& r : refused) {
+            const char* name = r.File ? r.File : place.Huge;
+            const QString file = dir + QLatin1Char('/') + QString::fromLatin1(name);
+            SCOPED_TRACE(name);
+            const int before = messages.Shown.size();
+            EXPECT_EQ(choose(file), good);
+            const QStringList shown = ShownTexts(messages).mid(before);
+            ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+            EXPECT_TRUE(shown[0].contains(file)) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].contains(QString::fromLatin1(r.Why))) << shown[0].toStdString();
+        }
     }
     HideBalloonTip();
 }
@@ -322,7 +344,7 @@ TEST(PictureChoosers, EveryChooserRefusesAPictureTheProgramRefuses)
 TEST(PictureChoosers, EveryPlaceThatChoosesAPictureIsInTheList)
 {
     const QString root = QStringLiteral(QZ_SOURCE_DIR);
-    static const QRegularExpression rule(QStringLiteral("\\b(AcceptChosenPicture|PictureFileRefusal)\\s*\\("));
+    static const QRegularExpression rule(QStringLiteral("\\b(AcceptChosenPicture|AcceptChosenMedia|PictureFileRefusal)\\s*\\("));
     static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
     QSet<QString> listed;
     for (const PictureChooser& place : PictureChoosers()) {

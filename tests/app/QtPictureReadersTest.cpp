@@ -61,20 +61,6 @@ const Place Places[] = {
          QByteArray ico;
          return NormalizeIcon(file, ico);
      }},
-    {"dialogmodels/ParticlePresets.cpp", "the particle dialog's picture (ReadParticlePictureSize)", Does::Reads,
-     [](const QString& file, const QByteArray&, QSize&) {
-         TParticleDialogResult d;
-         QImage particle;
-         ReadParticlePictureSize(file, 800, 600, d, &particle);
-         return !particle.isNull();
-     }},
-    {"enhanced/ScrollingLayers.cpp", "a scrolling layer's size (GetFileWidthHeight)", Does::Measures,
-     [](const QString& file, const QByteArray&, QSize& size) {
-         int w = 0, h = 0;
-         GetFileWidthHeight(file, w, h);
-         size = QSize(w, h);
-         return w > 0 && h > 0;
-     }},
     {"gl/ScenePictureSize.cpp", "a scene picture's announced size (AnnouncedPictureSize)", Does::Measures,
      [](const QString&, const QByteArray& bytes, QSize& size) {
          size = AnnouncedPictureSize(bytes);
@@ -91,18 +77,6 @@ const Place Places[] = {
          QString why;
          return ReadPictureFileSize(file, size, why);
      }},
-    {"slideshow/SlideshowClips.cpp", "a slideshow clip's check (ClipFileProblem)", Does::Reads,
-     [](const QString& file, const QByteArray&, QSize&) {
-         // The picture readers' rule: the picture is read, reduced.
-         return ClipFileProblem(file).isEmpty();
-     }},
-    {"slideshow/SlideshowClips.cpp", "a slideshow clip's picture (LoadClipPicture)", Does::Reads,
-     [](const QString& file, const QByteArray&, QSize&) {
-         Bitmap picture;
-         return LoadClipPicture(file, picture);
-     }},
-    {"slideshow/TForm24.cpp", "the spot-the-difference form's picture (LoadSpotPicture)", Does::Reads,
-     [](const QString& file, const QByteArray&, QSize&) { return !LoadSpotPicture(file).IsEmpty(); }},
     {"album/PhotoPreview.cpp", "an icon file's preview", Does::Never, {}, "asks Qt for ICO data only"},
     {"enhanced/WizardPreviewRules.cpp", "a package's preview pictures", Does::Never, {},
      "asks Qt for BMP data only"},
@@ -144,25 +118,6 @@ const Place Places[] = {
          ScriptedMessages messages;
          TForm37 dialog(setup);
          return dialog.LoadBkimage(file);
-     }},
-    {"scenes/ParticleBuilder.cpp", "a scene's particle picture sized from its header (AddPresetParticles)",
-     Does::Measures,
-     [](const QString& file, const QByteArray&, QSize& size) {
-         TEnhancedDocument document;
-         document.SetPhotos(QStringList(2, QStringLiteral("p")));
-         TMediaLayerContext media;
-         media.SceneWindowWidth = 800;
-         media.SceneWindowHeight = 600;
-         media.ProgramFolder = media.SettingsFolder = QFileInfo(file).absolutePath() + QStringLiteral("/");
-         TSceneRandom random{42};
-         TSceneContext context(document, media, random);
-         // Preset 1 sizes each particle by the picture over the window.
-         AddPresetParticles(context, 6, 1, file, 1, false, false, false, 720, false, false, 2, 0, 3, 0, {});
-         if (document.SprinkleCount() < 1)
-             return false;
-         const TSprinkleRcd& r = document.Sprinkles(1);
-         size = QSize(qRound(r.State[1]._ScaleXByWnd * 800), qRound(r.State[1]._ScaleYByWnd * 600));
-         return true;
      }},
     {"player/LayerTexture.cpp", "the players' layer pictures (DecodeLayerPicture)", Does::Reads,
      [](const QString&, const QByteArray& bytes, QSize&) {

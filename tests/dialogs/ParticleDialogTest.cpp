@@ -258,4 +258,87 @@ TEST(ParticleDialog, ThePageCommandAddsParticleLayersThroughTheDialog)
     EXPECT_EQ(document.SprinkleCount(), 12);
 }
 
+// OK on an effect drawn with a particle picture, with no picture that reads
+// in its box (none, a file that is gone, a text file of any name, typed as
+// the user may), says what is missing, naming the effect or the file, and
+// keeps the dialog open: nothing is added until a picture is given or the
+// dialog is cancelled.
+TEST(ParticleDialog, OkWithoutAPictureTheEffectNeedsSaysSoAndAddsNothing)
+{
+    TEnhancedDocument document;
+    TWizardSettings settings;
+    document.SetPhotos({"a", "b", "c"});
+    TForm21 wizard;
+    wizard.SetModel(&document, &settings);
+    wizard.ShowPage(11);
+    TWizardPageSprinkles* page = wizard.SprinklePage;
+    ASSERT_NE(page, nullptr);
+    const QString dir = MakeTestDir(QStringLiteral("particleok"));
+    const QString program = MakeTestDir(QStringLiteral("particleprogram"));  // no default pictures
+    const QByteArray text = "not a picture at all\n";
+    ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/notes.txt"), text));
+    ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/notes"), text));
+    ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/notes.bmp"), text));
+    const QString good = ParticlePicture(40, 30);
+    const QString effect = QStringLiteral("Particles from the bottom of the shift");
+    struct Case {
+        QString Typed;
+        QString Named;  // what the message names
+    };
+    const Case cases[] = {
+        {QString(), effect},
+        {QStringLiteral("   "), effect},
+        {dir + QStringLiteral("/gone.bmp"), dir + QStringLiteral("/gone.bmp")},
+        {dir + QStringLiteral("/notes.txt"), dir + QStringLiteral("/notes.txt")},
+        {dir + QStringLiteral("/notes"), dir + QStringLiteral("/notes")},
+        {dir + QStringLiteral("/notes.bmp"), dir + QStringLiteral("/notes.bmp")},
+    };
+    ScriptedMessages messages;
+    ScriptedDialogs dialogs;
+    // Each refusal first; then a picture (the first run) or Cancel (the second).
+    for (const bool giveAPicture : {true, false}) {
+        SCOPED_TRACE(giveAPicture ? "then a picture" : "then Cancel");
+        dialogs.Queue([&](QDialog& dialog) {
+            auto& form = dynamic_cast<TForm76&>(dialog);
+            form.ProgramFolder = program;
+            form.ComboBox1->setCurrentIndex(1);
+            ASSERT_EQ(form.ComboBox1->currentText(), effect);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.Typed.toStdString());
+                form.Edit1->setText(c.Typed);
+                const int before = messages.Shown.size();
+                form.BitBtn1->click();
+                EXPECT_NE(form.result(), QDialog::Accepted);
+                EXPECT_TRUE(form.isVisible());
+                const QStringList shown = ShownTexts(messages).mid(before);
+                ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+                EXPECT_TRUE(shown[0].contains(c.Named)) << shown[0].toStdString();
+            }
+            if (!giveAPicture) {
+                dialog.reject();
+                return;
+            }
+            form.Edit1->setText(good);
+            form.BitBtn1->click();
+            EXPECT_EQ(form.result(), QDialog::Accepted);
+        });
+        page->N19Click();
+        ASSERT_EQ(document.ParticleListCount(), 1);
+        EXPECT_EQ(document.ParticleList[0].Option.filename, good);
+        EXPECT_GT(document.SprinkleCount(), 0);
+    }
+    // Petals need no picture of the user's: OK adds them with the box empty.
+    messages.Shown.clear();
+    dialogs.Queue([&](QDialog& dialog) {
+        auto& form = dynamic_cast<TForm76&>(dialog);
+        form.ComboBox1->setCurrentIndex(0);
+        form.Edit1->clear();
+        form.BitBtn1->click();
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    });
+    page->N19Click();
+    EXPECT_EQ(document.ParticleListCount(), 2);
+    EXPECT_TRUE(ShownTexts(messages).isEmpty()) << ShownTexts(messages).join(" | ").toStdString();
+}
+
 } // namespace

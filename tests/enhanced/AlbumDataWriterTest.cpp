@@ -466,6 +466,53 @@ TEST_F(AlbumDataWriterTest, ConvertedPicturesAreStoredAtTheSizeThePlayerDraws)
     EXPECT_EQ(QSize(asItIs.ImgW, asItIs.ImgH), QSize(300, 200));
 }
 
+// A background and a layer picture that a camera stored sideways (EXIF
+// orientation 6 or 8) are stored as the program shows them: upright BMPs of
+// their upright size, the layer's record sized so; the page keeps the user's
+// file.
+TEST_F(AlbumDataWriterTest, TurnedPicturesAreStoredUpright)
+{
+    struct Turned {
+        int Orientation;
+        QSize Shown;
+        QString File;
+    };
+    std::vector<Turned> turned = {{6, QSize(120, 160), {}}, {8, QSize(160, 120), {}}};
+    for (Turned& t : turned) {
+        t.File = Put(QStringLiteral("turned%1.jpg").arg(t.Orientation),
+                     MakeQuadrantTestJpeg(t.Shown.width(), t.Shown.height(), t.Orientation));
+        TSprinkleEntry layer = FileLayer(t.File);
+        layer.Rcd.ImgW = t.Shown.width();
+        layer.Rcd.ImgH = t.Shown.height();
+        ASSERT_TRUE(doc.AddLayer(layer));
+    }
+    const auto upright = [](const QByteArray& bmp, QSize shown) {
+        const QImage picture = QImage::fromData(bmp, "BMP");
+        EXPECT_EQ(picture.size(), shown);
+        EXPECT_EQ(QuadrantColours(picture, picture.rect()).toStdString(), "red, blue, green, yellow");
+    };
+    for (const Turned& background : turned) {
+        SCOPED_TRACE(background.Orientation);
+        settings.Ck12 = true;
+        settings.Edit4 = background.File;
+        TAlbumDataWriter writer = Writer();
+        const QString dat = dir + QStringLiteral("/~turned%1.dat").arg(background.Orientation);
+        ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
+        EXPECT_EQ(settings.Edit4, background.File);
+
+        QByteArray file;
+        albumdata::Sections s;
+        ASSERT_TRUE(WalkDataFile(dat, albumdata::WriteMode::Package, file, s));
+        upright(Bytes(file, s.Background), background.Shown);
+        for (int i = 0; i < 2; ++i) {
+            const TSprinkleRcd stored = LayerRecord(file, s, i);
+            EXPECT_EQ(stored.Ext.Get(), QStringLiteral(".bmp"));
+            EXPECT_EQ(QSize(stored.ImgW, stored.ImgH), turned[size_t(i)].Shown);
+            upright(Bytes(file, s.Layers[size_t(i)].Media), turned[size_t(i)].Shown);
+        }
+    }
+}
+
 // A template that asks for photo layers to be written as pictures sizes them
 // by its own key: the window's width with the photo's proportion, or the
 // photo's size; the layer's keyframe flag has no say in it.

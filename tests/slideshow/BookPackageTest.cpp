@@ -224,6 +224,34 @@ TEST_F(BookTest, PackageReadsBackAndThePlayerPrintsIt)
     }
 }
 
+// A cover background a camera stored sideways is stored upright, as the
+// program shows it; the wizard keeps the user's file.
+TEST_F(BookTest, ATurnedPictureIsStoredUpright)
+{
+    for (const int orientation : {6, 8}) {
+        SCOPED_TRACE(orientation);
+        const QSize shown = orientation == 6 ? QSize(120, 160) : QSize(160, 120);
+        const QString turned = File(QStringLiteral("turned%1.jpg").arg(orientation),
+                                    MakeQuadrantTestJpeg(shown.width(), shown.height(), orientation));
+        settings.Ck3 = true;
+        settings.Edit2 = turned;
+        TBookExePackage package;
+        ASSERT_TRUE(package.MakeExe(target, settings)) << package.ErrorText.toStdString();
+        EXPECT_EQ(settings.Edit2, turned);
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        TBookContents c;
+        QString error;
+        ASSERT_TRUE(ReadBookPackage(file, c, error)) << error.toStdString();
+        // The cover background follows the record.
+        const QByteArray bytes = ReadTestFile(target);
+        const QImage cover = QImage::fromData(bytes.mid(c.R + sizeof(TBookSettingsRcd), c.Record.CoverBkSize));
+        ASSERT_EQ(cover.size(), shown);
+        EXPECT_EQ(QuadrantColours(cover, cover.rect()).toStdString(), "red, blue, green, yellow");
+        EXPECT_EQ(c.Record.CoverBkExt.Get(), QStringLiteral(".jpg"));
+    }
+}
+
 TEST_F(BookTest, DamagedPackagesAreRefusedByThePlayerAndTheCheck)
 {
     TBookExePackage package;

@@ -702,6 +702,75 @@ QImage FrameOf(const QByteArray& frames, int index)
 
 } // namespace
 
+// A picture a camera stored sideways, chosen as the opening picture or as
+// the background, stands upright in the video as it would as an album photo:
+// its quarters come out red, blue, green and yellow from the top left, for
+// either quarter turn.
+TEST_F(VideoWizardTest, TurnedChosenPicturesStandUprightInTheVideo)
+{
+    struct Case {
+        const char* What;
+        int Orientation;
+        QSize Shown;
+        bool Background;  // else the opening picture
+    };
+    const Case cases[] = {
+        {"opening picture turned a quarter clockwise", 6, QSize(240, 320), false},
+        {"opening picture turned a quarter anticlockwise", 8, QSize(320, 240), false},
+        {"background turned a quarter clockwise", 6, QSize(160, 120), true},
+        {"background turned a quarter anticlockwise", 8, QSize(160, 120), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        // Small grey photos leave the background's quarters in view.
+        for (int i = 0; i < PhotoCount; ++i) {
+            Photos[static_cast<size_t>(i)].Photo = MakeTestJpeg(32, 24, RgbColor(128, 128, 128));
+            Photos[static_cast<size_t>(i)].Width = 32;
+            Photos[static_cast<size_t>(i)].Height = 24;
+        }
+        const QString name = QStringLiteral("turned%1-%2.jpg").arg(c.Orientation).arg(c.Background);
+        const QString picture = dir + QLatin1Char('/') + name;
+        ASSERT_TRUE(WriteTestFile(picture, MakeQuadrantTestJpeg(c.Shown.width(), c.Shown.height(), c.Orientation)));
+        TForm8& w = Make();
+        w.Ck15->setChecked(false);
+        w.Ck30->setChecked(false);
+        w.ChooseAviCompressor = [](TqzAviClass& writer) {
+            writer.CompressOptions.Codec = TAviCodec::RawBgr24;
+            return true;
+        };
+        ScriptedMessages messages;
+        int frame = 10;  // photo 1 held
+        if (c.Background) {
+            w.Ck1->setChecked(true);
+            TypeInNextFileDialog(dir, {name});
+            w.BitBtn1Click();
+            ASSERT_EQ(w.Edit1->text(), picture);
+        } else {
+            w.ShowClipPicker = [&](TForm34& picker) {
+                picker.AddFiles({picture});
+                return true;
+            };
+            w.Button13Click();
+            ASSERT_EQ(w.StartClips.FileNames, QStringList{picture});
+            frame = 24;  // the fade into the picture ends
+        }
+        Generate(&TForm8::AVI1, QStringLiteral("turned%1-%2.avi").arg(c.Orientation).arg(c.Background));
+        ASSERT_EQ(shown, QStringList{target}) << ShownTexts(messages).join("; ").toStdString();
+        const QByteArray frames = DecodeFramesBgr(target, frame + 1, dir);
+        ASSERT_GE(frames.size(), (frame + 1) * 160 * 120 * 3);
+        const QImage image = FrameOf(frames, frame);
+        const QRect area = c.Background ? QRect(0, 0, 160, 120) : ColourfulBox(image);
+        EXPECT_EQ(QuadrantColours(image, area).toStdString(), "red, blue, green, yellow")
+            << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+        if (!c.Background) {
+            // Fitted by its upright size.
+            EXPECT_NEAR(double(area.width()) / area.height(), double(c.Shown.width()) / c.Shown.height(), 0.1);
+        }
+        shown.clear();
+        form.reset();
+    }
+}
+
 // Photos larger than the video are decoded no larger than its frames draw
 // them: an ordinary 1280 x 960 photo stands in the frame within 40 dB of its
 // whole decode fitted there, and a few hundred bytes announcing 16384 x 16383

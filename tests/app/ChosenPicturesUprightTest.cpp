@@ -1,0 +1,255 @@
+// A picture the user chooses from outside for any use stands as the album's
+// photos stand: every place that reads such a picture, or stores it in a
+// package whose player draws it as its file holds it, turns a photo a camera
+// stored sideways (EXIF orientation 6 or 8) upright. Each place is given the
+// same photos and the picture it shows or stores is checked: red, blue,
+// green and yellow quarters from the top left, at the size the photo shows.
+// The readers of picture files are checked against the sources: a source
+// that reads a picture file past the one rule fails the test.
+#include "album/ChosenPicture.h"
+#include "album/PictureRoutines.h"
+#include "dialogmodels/ParticlePresets.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/PictureLoader.h"
+#include "enhanced/ScrollingLayers.h"
+#include "flash/BmpEx.h"
+#include "platform/Bitmap.h"
+#include "platform/Folders.h"
+#include "scenes/ParticleBuilder.h"
+#include "scenes/SceneBuilders.h"
+#include "slideshow/SlideshowClips.h"
+#include "slideshow/SlideshowPackage.h"
+#include "slideshow/TForm24.h"
+#include "tests/TestSupport.h"
+#include "tests/slideshow/SlideshowTestAlbum.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What a place made of the picture: the picture as it shows or stores it
+// (null when it only measures), and the size it takes the picture to have
+// (invalid when it only draws).
+struct Made {
+    QImage Shown;
+    QSize Size;
+};
+
+struct Place {
+    const char* Source;  // where it reads
+    const char* What;
+    std::function<bool(const QString& file, Made& made)> Read;
+};
+
+// A slideshow program holding the picture as its background, its closing
+// picture and its one opening clip: the three stored pictures, as the
+// player finds them.
+bool StoredInSlideshowProgram(const QString& file, std::vector<QImage>& stored)
+{
+    const QString target = MakeTestDir(QStringLiteral("upright-program")) + QStringLiteral("/show.exe");
+    MakeTestAlbum(QStringLiteral("Turned"), {QStringLiteral("One")});
+    TAlbumExeSource source;
+    source.IconFile = ProgramFolder() + DefaultIconName;
+    source.UseBackgroundPicture = source.UseAdPicture = true;
+    source.BackgroundPicture = source.AdPicture = file;
+    source.StartClipsOn = true;
+    source.StartClips.Count = 1;
+    source.StartClips.FileNames = {file};
+    source.StartClips.Seconds = {3};
+    TAlbumExePackage package;
+    if (!package.MakeExe(target, source)) {
+        ADD_FAILURE() << package.ErrorText.toStdString();
+        return false;
+    }
+    const QByteArray bytes = ReadTestFile(target);
+    TAlbumExeContents c;
+    QString error;
+    if (!ReadAlbumExePackage(bytes, c, error) || c.StartClips.size() != 1) {
+        ADD_FAILURE() << error.toStdString();
+        return false;
+    }
+    for (const auto& [offset, size] : {std::pair{c.BackgroundOffset, c.BackgroundSize}, {c.AdOffset, c.AdSize},
+                                       {c.StartClips[0].Offset, c.StartClips[0].Size}})
+        stored.push_back(QImage::fromData(bytes.mid(offset, size)));
+    return true;
+}
+
+const Place Places[] = {
+    {"slideshow/SlideshowClips.cpp", "a slideshow video's background and opening picture (LoadClipPicture)",
+     [](const QString& file, Made& made) {
+         Bitmap picture;
+         Bitmap fitted;
+         if (!LoadClipPicture(file, picture) || !LoadClipPicture(file, fitted, QSize(80, 60)))
+             return false;
+         made.Shown = picture.ToQImage();
+         made.Size = made.Shown.size();
+         return QuadrantColours(fitted.ToQImage(), fitted.ToQImage().rect())
+                == QStringLiteral("red, blue, green, yellow");
+     }},
+    {"slideshow/SlideshowPackage.cpp", "a slideshow program's background, closing picture and opening clip",
+     [](const QString& file, Made& made) {
+         std::vector<QImage> stored;
+         if (!StoredInSlideshowProgram(file, stored))
+             return false;
+         for (const QImage& picture : stored)
+             if (picture.isNull() || picture.size() != stored.front().size()
+                 || QuadrantColours(picture, picture.rect()) != QuadrantColours(stored.front(), stored.front().rect()))
+                 return false;
+         made.Shown = stored.front();
+         made.Size = made.Shown.size();
+         return true;
+     }},
+    {"slideshow/TForm24.cpp", "the spot-the-difference game's pictures (LoadSpotPicture)",
+     [](const QString& file, Made& made) {
+         made.Shown = LoadSpotPicture(file).ToQImage();
+         made.Size = made.Shown.size();
+         return !made.Shown.isNull();
+     }},
+    {"dialogmodels/ParticlePresets.cpp", "the particle dialog's picture and sizes (ReadParticlePictureSize)",
+     [](const QString& file, Made& made) {
+         TParticleDialogResult d;
+         ReadParticlePictureSize(file, 800, 600, d, &made.Shown);
+         made.Size = QSize(qRound(d.StartZoomX * 800), qRound(d.StartZoomY * 600));
+         return !made.Shown.isNull();
+     }},
+    {"enhanced/ScrollingLayers.cpp", "a scrolling or particle picture's size (GetFileWidthHeight)",
+     [](const QString& file, Made& made) {
+         int w = 0, h = 0;
+         GetFileWidthHeight(file, w, h);
+         made.Size = QSize(w, h);
+         return w > 0;
+     }},
+    {"scenes/ParticleBuilder.cpp", "a scene's particle picture size (AddPresetParticles)",
+     [](const QString& file, Made& made) {
+         TEnhancedDocument document;
+         document.SetPhotos(QStringList(2, QStringLiteral("p")));
+         TMediaLayerContext media;
+         media.SceneWindowWidth = 800;
+         media.SceneWindowHeight = 600;
+         media.ProgramFolder = media.SettingsFolder = QFileInfo(file).absolutePath() + QStringLiteral("/");
+         TSceneRandom random{42};
+         TSceneContext context(document, media, random);
+         // Preset 1 sizes each particle by the picture over the window.
+         AddPresetParticles(context, 6, 1, file, 1, false, false, false, 720, false, false, 2, 0, 3, 0, {});
+         if (document.SprinkleCount() < 1)
+             return false;
+         const TSprinkleRcd& r = document.Sprinkles(1);
+         made.Size = QSize(qRound(r.State[1]._ScaleXByWnd * 800), qRound(r.State[1]._ScaleYByWnd * 600));
+         return true;
+     }},
+    {"enhanced/EnhancedDocument.cpp", "an embellishment layer's picture size (AddMediaLayer)",
+     [](const QString& file, Made& made) {
+         TEnhancedDocument document;
+         TMediaLayerContext media;
+         media.SceneWindowWidth = 800;
+         media.SceneWindowHeight = 600;
+         media.ProgramFolder = media.SettingsFolder = QFileInfo(file).absolutePath() + QStringLiteral("/");
+         media.AutoScalePhoto = false;
+         TSceneRandom random{42};
+         TSceneContext context(document, media, random);
+         const int layer = context.AddMediaLayer(file, 2, 0, 3, 0, {});
+         if (layer <= 0)
+             return false;
+         made.Size = QSize(document.Layer(layer).Rcd.ImgW, document.Layer(layer).Rcd.ImgH);
+         return true;
+     }},
+    {"enhanced/PictureLoader.cpp", "the enhanced album's pictures from outside (LoadPicture)",
+     [](const QString& file, Made& made) {
+         Bitmap picture;
+         QSize stored;
+         if (!LoadPicture(file, picture, DrawnWithin(0), nullptr, &stored))
+             return false;
+         made.Shown = picture.ToQImage();
+         made.Size = stored;
+         return true;
+     }},
+    {"album/PictureRoutines.cpp", "a package's converted picture and its size (LoadImageGdiPlus, GetImageSizeGdiPlus)",
+     [](const QString& file, Made& made) {
+         Bitmap picture;
+         int w = 0, h = 0;
+         if (!LoadImageGdiPlus(file, picture, false) || !GetImageSizeGdiPlus(file, w, h) || picture.Width() != w
+             || picture.Height() != h)
+             return false;
+         made.Shown = picture.ToQImage();
+         made.Size = QSize(w, h);
+         return true;
+     }},
+    {"flash/BmpEx.cpp", "the Flash movie's pictures (MakeBmpEx)",
+     [](const QString& file, Made& made) {
+         QByteArray stream;
+         if (!MakeBmpEx(file, stream) || !IsValidBmpEx(stream))
+             return false;
+         // The stream's sheet is a BMP after its header and delays.
+         const qsizetype bmp = stream.indexOf("BM");
+         made.Shown = bmp < 0 ? QImage() : QImage::fromData(stream.mid(bmp), "BMP");
+         made.Size = made.Shown.size();
+         return !made.Shown.isNull();
+     }},
+};
+
+} // namespace
+
+// Each place, given photos stored sideways either way, shows or stores them
+// upright at their upright size.
+TEST(ChosenPicturesUpright, EveryPlaceReadingAChosenPictureTurnsItAsThePhotosAre)
+{
+    const QString dir = MakeTestDir(QStringLiteral("chosen-upright"));
+    struct Turned {
+        int Orientation;
+        QSize Shown;
+    };
+    for (const Turned t : {Turned{6, QSize(120, 160)}, Turned{8, QSize(160, 120)}}) {
+        const QString file = dir + QStringLiteral("/turned%1.jpg").arg(t.Orientation);
+        ASSERT_TRUE(WriteTestFile(file, MakeQuadrantTestJpeg(t.Shown.width(), t.Shown.height(), t.Orientation)));
+        for (const Place& place : Places) {
+            SCOPED_TRACE(std::string(place.What) + ", orientation " + std::to_string(t.Orientation));
+            Made made;
+            ASSERT_TRUE(place.Read(file, made));
+            if (!made.Shown.isNull())
+                EXPECT_EQ(QuadrantColours(made.Shown, made.Shown.rect()).toStdString(), "red, blue, green, yellow");
+            if (made.Size.isValid()) {
+                EXPECT_EQ(made.Size.width() * t.Shown.height(), made.Size.height() * t.Shown.width())
+                    << made.Size.width() << " x " << made.Size.height();
+            }
+        }
+    }
+    NewAlbumModel();
+}
+
+// A picture file from outside is read through the one rule
+// (ReadChosenPicture) or turned upright by the photo readers themselves:
+// every source that reads a picture file at the size it is drawn is one of
+// them, or a place of the list above.
+TEST(ChosenPicturesUpright, EveryReaderOfAPictureFileKeepsTheRule)
+{
+    const QRegularExpression reads(QStringLiteral(R"(\bReadPictureDrawn\s*\()"));
+    const QDir root(TestDataDir() + QStringLiteral("/../.."));
+    const std::set<std::string> rule = {"album/PictureRoutines.cpp", "album/ChosenPicture.cpp",
+                                        "album/PhotoImport.cpp", "album/PhotoPreview.cpp"};
+    QDirIterator it(root.absolutePath(), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    int seen = 0;
+    while (it.hasNext()) {
+        const QString path = root.relativeFilePath(it.next());
+        if (path.startsWith(QLatin1String("tests/")) || path.startsWith(QLatin1String("bench/"))
+            || path.startsWith(QLatin1String("fuzz/")) || path.startsWith(QLatin1String("build"))
+            || !path.contains(QLatin1Char('/')))
+            continue;
+        QFile file(it.filePath());
+        if (!file.open(QIODevice::ReadOnly) || !QString::fromUtf8(file.readAll()).contains(reads))
+            continue;
+        ++seen;
+        EXPECT_TRUE(rule.count(path.toStdString()))
+            << path.toStdString() << " reads a picture file past ReadChosenPicture";
+    }
+    EXPECT_GT(seen, 0);
+}
