@@ -37,6 +37,6 @@ public slots:
 
 private:
     void ConvertDone(bool ok, const QString& errorText);
-    // Why Edit1 cannot be converted (none when it can).
-    TSourceRefusal SourceRefusal() const;
+    // Why source cannot be converted (none when it can).
+    TSourceRefusal SourceRefusal(const QString& source) const;
 };

@@ -59,6 +59,13 @@ QString GifSourceProblem(const QString& source)
     return QString();
 }
 
+// The tool's refusal of a source that is no GIF animation (none when it is one).
+TSourceRefusal GifSourceRefusal(const QString& source)
+{
+    const QString why = GifSourceProblem(source);
+    return why.isEmpty() ? TSourceRefusal{} : TSourceRefusal{QString::fromUtf8(GifOpenFailedText), source, why};
+}
+
 // A chosen name without an extension gets ext.
 QString WithDefaultExt(const QString& name, const QString& ext)
 {
@@ -264,8 +271,10 @@ TForm87::TForm87(QWidget* owner)
 void TForm87::BitBtn11Click()
 {
     const QString name = VideoDialogChooseFile()(false, Edit1->text(), QStringLiteral("GIF 动画 (*.gif)"));
+    // A file that is no GIF animation is refused here, and the one chosen
+    // before stays.
     if (!name.isEmpty())
-        Edit1->setText(name);
+        TakeChosenSource(this, Edit1, name, GifSourceRefusal(name));
 }
 
 void TForm87::BitBtn1Click()
@@ -282,9 +291,9 @@ void TForm87::BitBtn1Click()
     const QString target = ChooseOutputAfterSource(
         this,
         [&] {
-            const QString why = GifSourceProblem(source);
-            refused = !why.isEmpty();
-            return refused ? TSourceRefusal{QString::fromUtf8(GifOpenFailedText), source, why} : TSourceRefusal{};
+            const TSourceRefusal refusal = GifSourceRefusal(source);
+            refused = refusal.Refused();
+            return refusal;
         },
         [] {
             return WithDefaultExt(VideoDialogChooseFile()(true, QString(), QStringLiteral("QZV 视频 (*.qzv)")),
@@ -373,6 +382,17 @@ TForm96::TForm96(QWidget* owner)
     InstallFFmpegProgram();
 }
 
+TSourceRefusal TForm96::CompressRefusal(const QString& source, int& lengthMs)
+{
+    TqzVideoReader reader;
+    if (!reader.Open(source) || reader.TimeLength <= 0)
+        return {QStringLiteral("Failed to open the video file!"), source, VideoSourceProblem(source)};
+    if (reader.NewDecoderUsed)
+        return {QStringLiteral("Video is compressed, compression cannot be continued."), source, QString()};
+    lengthMs = reader.TimeLength;
+    return {};
+}
+
 QString TForm96::ProposedName(const QString& source)
 {
     QString ext = QStringLiteral(".") + QFileInfo(source).suffix().toLower();
@@ -385,8 +405,11 @@ void TForm96::Button1Click()
 {
     const QString name = VideoDialogChooseFile()(
         false, Edit1->text(), QStringLiteral("Video files (*.avi *.mov *.mp4 *.mpg *.wmv)"));
+    // A video the tool cannot compress is refused here, and the one chosen
+    // before stays.
+    int length = 0;
     if (!name.isEmpty())
-        Edit1->setText(name);
+        TakeChosenSource(this, Edit1, name, CompressRefusal(name, length));
 }
 
 void TForm96::BitBtn1Click()
@@ -400,17 +423,7 @@ void TForm96::BitBtn1Click()
     int length = 0;
     const QString target = ChooseOutputAfterSource(
         this,
-        [&] {
-            TqzVideoReader reader;
-            if (!reader.Open(source) || reader.TimeLength <= 0)
-                return TSourceRefusal{QStringLiteral("Failed to open the video file!"), source,
-                                      VideoSourceProblem(source)};
-            if (reader.NewDecoderUsed)
-                return TSourceRefusal{QStringLiteral("Video is compressed, compression cannot be continued."), source,
-                                      QString()};
-            length = reader.TimeLength;
-            return TSourceRefusal{};
-        },
+        [&] { return CompressRefusal(source, length); },
         [&] {
             return WithDefaultExt(
                 VideoDialogChooseFile()(true, proposed, QStringLiteral("Video files (*.avi *.mov *.mp4 *.flv)")),
