@@ -141,10 +141,11 @@ void TForm81::Button1Click()
 
 void TForm81::OpenSource(const QString& fileName)
 {
-    Edit1->setText(fileName);
+    const QString previous = Reader.Opened ? Reader.VideoFileName : QString();
     Reader.Close();
     Timer1->stop();
     if (Reader.Open(fileName) && Reader.GetFrame(0, PreviewBitmap)) {
+        TakeChosenSource(this, Edit1, fileName, {});
         StaticText1->setText(QStringLiteral("00:00.0"));
         TB->setRange(0, std::max(0, Reader.TimeLength));
         PB1->setRange(0, std::max(1, Reader.TimeLength));
@@ -152,8 +153,19 @@ void TForm81::OpenSource(const QString& fileName)
         PB1->setValue(0);
         Paused = true;
     } else {
+        const TSourceRefusal refusal = SourceRefusal(fileName);
         Reader.Close();
-        RefuseSource(this, SourceRefusal(fileName));
+        // A refused file is not the video being cut: the one chosen before
+        // stays chosen, at its position and with its marks.
+        if (!previous.isEmpty() && Reader.Open(previous)) {
+            Reader.GetFrameByTime(std::uint32_t(TB->value()), PreviewBitmap);
+        } else {
+            Reader.Close();
+            Edit1->clear();
+            TB->setRange(0, 0);
+            StaticText1->setText(QStringLiteral("00:00.0"));
+        }
+        TakeChosenSource(this, Edit1, fileName, refusal);
     }
     Pb->update();
 }
@@ -240,9 +252,9 @@ void TForm81::Cut(bool mp4)
         ShowMessage(this, QStringLiteral("Please first select the video file."), MsgIcon::Error);
         return;
     }
-    // A video the preview could not open cannot be cut either: it is refused
-    // before the clip's name is asked for.
-    if (!Reader.Opened || Reader.VideoFileName != source) {
+    // A video the preview could not open, or one that is no video by now,
+    // cannot be cut either: it is refused before the clip's name is asked for.
+    if (!Reader.Opened || Reader.VideoFileName != source || !VideoSourceProblem(source).isEmpty()) {
         RefuseSource(this, SourceRefusal(source));
         return;
     }

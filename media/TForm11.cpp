@@ -70,7 +70,8 @@ void TForm11::SetSource(const QString& file)
 void TForm11::Button1Click()
 {
     const QString file = ChooseOpenFileDialog(this, QStringLiteral("MP3 (*.mp3)"));
-    if (!file.isEmpty())
+    // A file that is no MP3 is refused here, and the one chosen before stays.
+    if (!file.isEmpty() && TakeChosenSource(this, Edit1, file, SourceRefusal(file)))
         SetSource(file);
 }
 
@@ -78,7 +79,7 @@ void TForm11::Button2Click()
 {
     // A source chosen already is read before the output's name is asked for.
     const QString file = ChooseOutputAfterSource(
-        this, [this] { return Edit1->text().isEmpty() ? TSourceRefusal{} : SourceRefusal(); },
+        this, [this] { return Edit1->text().isEmpty() ? TSourceRefusal{} : SourceRefusal(Edit1->text()); },
         [this] {
             return ChooseSaveFileDialog(this, QStringLiteral("WAV声音文件 (*.wav)"), QStringLiteral(".wav"),
                                         Edit2->text());
@@ -89,10 +90,10 @@ void TForm11::Button2Click()
     }
 }
 
-TSourceRefusal TForm11::SourceRefusal() const
+TSourceRefusal TForm11::SourceRefusal(const QString& source) const
 {
     TMp3In input;
-    input.FileName = Edit1->text();
+    input.FileName = source;
     if (input.Valid())
         return {};
     // The decoder's failure, told before anything is converted.
@@ -108,7 +109,7 @@ void TForm11::BitBtn1Click()
         Edit1->setFocus();
         return;
     }
-    if (RefuseSource(this, SourceRefusal())) {
+    if (RefuseSource(this, SourceRefusal(Edit1->text()))) {
         Edit1->setFocus();
         return;
     }

@@ -37,8 +37,8 @@ public slots:
 
 private:
     void ConvertDone(bool ok, const QString& errorText);
-    // Why Edit1 cannot be converted (none when it can).
-    TSourceRefusal SourceRefusal() const;
+    // Why source cannot be converted (none when it can).
+    TSourceRefusal SourceRefusal(const QString& source) const;
     // The WAV named in the save dialog, whose replacing the dialog asked
     // about; any other name in Edit2 (filled in from the source's, or typed)
     // asks before an existing file of it is replaced. One run uses it.

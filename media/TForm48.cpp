@@ -140,8 +140,10 @@ void TForm48::BitBtn1Click()
 {
     const QString file =
         ChooseOpenFileDialog(this, QStringLiteral("WAV、MP3、WMA (*.wav *.mp3 *.wma)"));
+    // A file that is no sound is refused here, and the music chosen before
+    // stays; a name typed into the field is checked at Convert.
     if (!file.isEmpty())
-        Edit1->setText(file);
+        TakeChosenSource(this, Edit1, file, SourceRefusal(file));
 }
 
 QString TForm48::ProposedTarget(int kind) const
@@ -205,7 +207,7 @@ void TForm48::Checkfile(int kind)
     const QString target = ChooseOutputAfterSource(
         this,
         [this] {
-            TSourceRefusal refusal = SourceRefusal();
+            TSourceRefusal refusal = SourceRefusal(Edit1->text());
             // The bar no longer stands for a finished conversion.
             if (refusal.Refused())
                 PB1->setValue(0);
@@ -220,9 +222,8 @@ void TForm48::Checkfile(int kind)
         ConvertTo(kind, target);
 }
 
-TSourceRefusal TForm48::SourceRefusal() const
+TSourceRefusal TForm48::SourceRefusal(const QString& source) const
 {
-    const QString source = Edit1->text();
     const QString why = SoundSourceProblem(source);
     if (why.isEmpty())
         return {};
@@ -236,7 +237,7 @@ bool TForm48::ConvertTo(int kind, const QString& target)
         return false;
     // A file with no sound in it is refused once, with the reason, before the
     // program runs and reports its own failure as well.
-    if (const TSourceRefusal refusal = SourceRefusal(); refusal.Refused()) {
+    if (const TSourceRefusal refusal = SourceRefusal(Edit1->text()); refusal.Refused()) {
         Refuse(SourceRefusedText(refusal.Text, refusal.File, refusal.Reason));
         Edit1->setFocus();
         return false;

@@ -54,7 +54,7 @@ private:
     // Refuse a missing source, or a target that is the source; true when they did.
     bool RefuseMissingSource();
     bool RefuseOwnSource(const QString& target);
-    // Why the source cannot be converted (none when it can).
-    TSourceRefusal SourceRefusal() const;
+    // Why source cannot be converted (none when it can).
+    TSourceRefusal SourceRefusal(const QString& source) const;
     bool StepOk = false;
 };

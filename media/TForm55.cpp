@@ -186,23 +186,22 @@ bool TForm55::OpenSource(const QString& file)
     Timer1->stop();
     Player.Close();
     if (!Player.Open(file)) {
-        const QString reason = Player.ErrorText;
+        const TSourceRefusal refusal{QString::fromUtf8(InvalidSourceText), file, Player.ErrorText};
         // A refused file is not the music being cut: the one chosen before
         // stays chosen, with its length and marks.
         const bool kept = !previous.isEmpty() && Player.Open(previous);
-        if (kept)
+        if (kept) {
             Player.SetTimeFormatMs();
-        Edit1->setText(kept ? previous : QString());
-        if (!kept) {
+        } else {
+            Edit1->clear();
             PB->setMaximum(0);
             TB->setMaximum(0);
         }
         TB->setValue(0);
         StaticText1->setText(QStringLiteral("00:00.0"));
-        RefuseSource(this, {QString::fromUtf8(InvalidSourceText), file, reason});
-        return false;
+        return TakeChosenSource(this, Edit1, file, refusal);
     }
-    Edit1->setText(file);
+    TakeChosenSource(this, Edit1, file, {});
     Player.SetTimeFormatMs();
     const int length = std::max(0, Player.GetLength());
     PB->setMaximum(length);

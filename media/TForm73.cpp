@@ -57,8 +57,11 @@ void TForm73::BitBtn1Click()
 {
     const QString file = ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok;*.ksc)|*.qzklok;*.ksc"),
                                     Edit1->text(), false, QString());
+    // A file that holds no karaoke lyrics is refused here, and the one chosen
+    // before stays.
+    TqzKLOKRcd rcd;
     if (!file.isEmpty())
-        Edit1->setText(file);
+        TakeChosenSource(this, Edit1, file, ReadSource(file, rcd));
 }
 
 QStringList TForm73::LrcLines(const TqzKLOKRcd& rcd, bool blankLines)
@@ -83,10 +86,9 @@ QStringList TForm73::LrcLines(const TqzKLOKRcd& rcd, bool blankLines)
     return lines;
 }
 
-TSourceRefusal TForm73::ReadSource(TqzKLOKRcd& rcd) const
+TSourceRefusal TForm73::ReadSource(const QString& source, TqzKLOKRcd& rcd) const
 {
     rcd = TqzKLOKRcd{};
-    const QString source = Edit1->text();
     // A file that is no lyrics the program reads is refused with the reason.
     const QString problem = LyricFileProblem(source);
     if (!problem.isEmpty())
@@ -104,7 +106,7 @@ TSourceRefusal TForm73::ReadSource(TqzKLOKRcd& rcd) const
 bool TForm73::ConvertTo(const QString& target)
 {
     TqzKLOKRcd rcd;
-    if (RefuseSource(this, ReadSource(rcd)))
+    if (RefuseSource(this, ReadSource(Edit1->text(), rcd)))
         return false;
     TqzStringList lines;
     lines.append(LrcLines(rcd, Ck1->isChecked()));
@@ -126,7 +128,7 @@ void TForm73::BitBtn2Click()
     // The karaoke file is read before the LRC file's name is asked for.
     TqzKLOKRcd rcd;
     const QString target = ChooseOutputAfterSource(
-        this, [&] { return ReadSource(rcd); },
+        this, [&] { return ReadSource(Edit1->text(), rcd); },
         [this] {
             return ChooseFile(this, QStringLiteral("同步歌词文件 (*.lrc)|*.lrc"),
                               ChangeFileExt(Edit1->text(), QStringLiteral(".lrc")), true, QStringLiteral(".lrc"));

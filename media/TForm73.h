@@ -36,6 +36,6 @@ public slots:
     void BitBtn2Click();
 
 private:
-    // Reads Edit1 into rcd; why it holds no karaoke lyrics (none when it does).
-    TSourceRefusal ReadSource(TqzKLOKRcd& rcd) const;
+    // Reads source into rcd; why it holds no karaoke lyrics (none when it does).
+    TSourceRefusal ReadSource(const QString& source, TqzKLOKRcd& rcd) const;
 };

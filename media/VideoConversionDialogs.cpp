@@ -59,6 +59,13 @@ QString GifSourceProblem(const QString& source)
     return QString();
 }
 
+// The tool's refusal of a source that is no GIF animation (none when it is one).
+TSourceRefusal GifSourceRefusal(const QString& source)
+{
+    const QString why = GifSourceProblem(source);
+    return why.isEmpty() ? TSourceRefusal{} : TSourceRefusal{QString::fromUtf8(GifOpenFailedText), source, why};
+}
+
 // A chosen name without an extension gets ext. The dialog asked about the
 // name as chosen, so an existing file of the name with ext is replaced only
 // after the question; "" (nothing chosen) when the user answers No.
@@ -278,8 +285,10 @@ TForm87::TForm87(QWidget* owner)
 void TForm87::BitBtn11Click()
 {
     const QString name = VideoDialogChooseFile()(false, Edit1->text(), QStringLiteral("GIF 动画 (*.gif)"));
+    // A file that is no GIF animation is refused here, and the one chosen
+    // before stays.
     if (!name.isEmpty())
-        Edit1->setText(name);
+        TakeChosenSource(this, Edit1, name, GifSourceRefusal(name));
 }
 
 void TForm87::BitBtn1Click()
@@ -296,9 +305,9 @@ void TForm87::BitBtn1Click()
     const QString target = ChooseOutputAfterSource(
         this,
         [&] {
-            const QString why = GifSourceProblem(source);
-            refused = !why.isEmpty();
-            return refused ? TSourceRefusal{QString::fromUtf8(GifOpenFailedText), source, why} : TSourceRefusal{};
+            const TSourceRefusal refusal = GifSourceRefusal(source);
+            refused = refusal.Refused();
+            return refusal;
         },
         [this] {
             return WithDefaultExt(this, TWriter::GifToQzv,
@@ -388,6 +397,17 @@ TForm96::TForm96(QWidget* owner)
     InstallFFmpegProgram();
 }
 
+TSourceRefusal TForm96::CompressRefusal(const QString& source, int& lengthMs)
+{
+    TqzVideoReader reader;
+    if (!reader.Open(source) || reader.TimeLength <= 0)
+        return {QStringLiteral("Failed to open the video file!"), source, VideoSourceProblem(source)};
+    if (reader.NewDecoderUsed)
+        return {QStringLiteral("Video is compressed, compression cannot be continued."), source, QString()};
+    lengthMs = reader.TimeLength;
+    return {};
+}
+
 QString TForm96::ProposedName(const QString& source)
 {
     QString ext = QStringLiteral(".") + QFileInfo(source).suffix().toLower();
@@ -400,8 +420,11 @@ void TForm96::Button1Click()
 {
     const QString name = VideoDialogChooseFile()(
         false, Edit1->text(), QStringLiteral("Video files (*.avi *.mov *.mp4 *.mpg *.wmv)"));
+    // A video the tool cannot compress is refused here, and the one chosen
+    // before stays.
+    int length = 0;
     if (!name.isEmpty())
-        Edit1->setText(name);
+        TakeChosenSource(this, Edit1, name, CompressRefusal(name, length));
 }
 
 void TForm96::BitBtn1Click()
@@ -415,17 +438,7 @@ void TForm96::BitBtn1Click()
     int length = 0;
     const QString target = ChooseOutputAfterSource(
         this,
-        [&] {
-            TqzVideoReader reader;
-            if (!reader.Open(source) || reader.TimeLength <= 0)
-                return TSourceRefusal{QStringLiteral("Failed to open the video file!"), source,
-                                      VideoSourceProblem(source)};
-            if (reader.NewDecoderUsed)
-                return TSourceRefusal{QStringLiteral("Video is compressed, compression cannot be continued."), source,
-                                      QString()};
-            length = reader.TimeLength;
-            return TSourceRefusal{};
-        },
+        [&] { return CompressRefusal(source, length); },
         [&] {
             return WithDefaultExt(
                 this, TWriter::VideoCompress,

@@ -3,6 +3,7 @@
 // animated GIF into a QZV video with its transparency (TForm87), and a video
 // recompressed with H.264 through the ffmpeg program (TForm96).
 #include "media/VideoConversion.h"
+#include "platform/ToolSource.h"
 
 #include <QDialog>
 #include <QString>
@@ -95,4 +96,8 @@ public:
 public slots:
     void Button1Click();
     void BitBtn1Click();
+
+private:
+    // Why source cannot be compressed (none when it can, with its length).
+    static TSourceRefusal CompressRefusal(const QString& source, int& lengthMs);
 };

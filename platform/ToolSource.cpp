@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 
 QString SourceOpenProblem(const QString& fileName)
 {
@@ -36,4 +37,12 @@ QString ChooseOutputAfterSource(QWidget* owner, const std::function<TSourceRefus
                                 const std::function<QString()>& chooseOutput)
 {
     return RefuseSource(owner, check()) ? QString() : chooseOutput();
+}
+
+bool TakeChosenSource(QWidget* owner, QLineEdit* field, const QString& file, const TSourceRefusal& refusal)
+{
+    if (RefuseSource(owner, refusal))
+        return false;
+    field->setText(file);
+    return true;
 }

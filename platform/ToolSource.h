@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 // Why a tool will not read a source; an empty File: it reads them all.
@@ -32,3 +33,9 @@ bool RefuseSource(QWidget* owner, const TSourceRefusal& refusal);
 // asking when it refused one, which is shown over owner first.
 QString ChooseOutputAfterSource(QWidget* owner, const std::function<TSourceRefusal()>& check,
                                 const std::function<QString()>& chooseOutput);
+
+// What a tool's Browse does with the file chosen as its source: a file the
+// tool refuses is named over owner with the reason and the field keeps the
+// source chosen before, so a good choice is never lost to a bad one; any
+// other file goes into the field. True when the file was taken.
+bool TakeChosenSource(QWidget* owner, QLineEdit* field, const QString& file, const TSourceRefusal& refusal);

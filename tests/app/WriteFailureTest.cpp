@@ -1134,15 +1134,18 @@ std::function<void(TRun&)> SourceInEdit1(const char* name, void (Form::*command)
     };
 }
 
-// The clip cutter over a video it refused when it was browsed to, and the
-// menu's cut into a format.
-std::function<void(TRun&)> ClipCutOfRefusedVideo(const char* name, const char* action)
+// The clip cutter over a video that is no video by the time it is cut (one
+// it refuses when it is browsed to never reaches its field), and the menu's
+// cut into a format.
+std::function<void(TRun&)> ClipCutOfChangedVideo(const char* action)
 {
-    return [name, action](TRun& run) {
+    return [action](TRun& run) {
         auto& form = Tool<TForm81>(run);
-        run.Target = TextNamedAs(run, QString::fromLatin1(name));
+        run.Target = Clip(run.Material);
         form.OpenSource(run.Target);
+        EXPECT_EQ(form.Edit1->text(), run.Target);
         form.SpinEdit2->setValue(1);
+        EXPECT_TRUE(WriteTestFile(run.Target, NotWhatItsNameSays));
         run.Command = [&form, action] { form.PopupMenu1->findChild<QAction*>(QString::fromLatin1(action))->trigger(); };
     };
 }
@@ -1209,8 +1212,8 @@ const std::vector<TSourceRow>& SourceReaders()
              run.Command = [&form] { form.BitBtn2Click(); };
          },
          false},
-        {TWriter::ClipCutMp4, ClipCutOfRefusedVideo("text.mp4", "MP4Video1")},
-        {TWriter::ClipCutAvi, ClipCutOfRefusedVideo("text.avi", "AVIVideo1")},
+        {TWriter::ClipCutMp4, ClipCutOfChangedVideo("MP4Video1")},
+        {TWriter::ClipCutAvi, ClipCutOfChangedVideo("AVIVideo1")},
         {TWriter::VideoCompress, SourceInEdit1("text.mp4", &TForm96::BitBtn1Click)},
         {TWriter::GifToQzv, SourceInEdit1("text.gif", &TForm87::BitBtn1Click)},
         {TWriter::VideoToQzv,

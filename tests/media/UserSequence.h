@@ -89,15 +89,15 @@ private:
 };
 
 // The sequences of seeds 1 to seeds, count steps each, each on a fresh Run
-// made from its sequence (Run has Steps() and Check()); they stop at the
-// first that breaks a promise. With QZ_SEQ_LOG set, every sequence's steps
-// are printed, to see what the seeds reach.
-template <typename Run>
-void RunSequences(unsigned seeds, int count)
+// made from its sequence and args (Run has Steps() and Check()); they stop at
+// the first that breaks a promise. With QZ_SEQ_LOG set, every sequence's
+// steps are printed, to see what the seeds reach.
+template <typename Run, typename... Args>
+void RunSequences(unsigned seeds, int count, const Args&... args)
 {
     for (unsigned seed = 1; seed <= seeds; ++seed) {
         TUserSequence seq(seed);
-        Run run(seq);
+        Run run(seq, args...);
         if (!seq.Run(run.Steps(), count, [&run] { return run.Check(); }))
             return;
         if (qEnvironmentVariableIsSet("QZ_SEQ_LOG"))
