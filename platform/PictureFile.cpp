@@ -1724,6 +1724,9 @@ bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, const Pic
         config.options.scaled_width = out.width();
         config.options.scaled_height = out.height();
     }
+    // A lossy picture's rows are filtered and put out (scaled, turned into
+    // colours) on a second thread while the next rows are decoded.
+    config.options.use_threads = 1;
     // B, G, R, A premultiplied: the bytes of a premultiplied QImage row.
     config.output.colorspace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? MODE_bgrA : MODE_Argb;
     config.output.is_external_memory = 1;
