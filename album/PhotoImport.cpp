@@ -223,10 +223,10 @@ PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext, cons
     return Added(AppendImported(fileName, ext, jpeg, source.Bytes()));
 }
 
-// A JPEG larger than the limit on its way into the album: decoded reduced on
-// the importing thread, then fitted and encoded on a worker while the next
-// file is decoded.
-struct LargeJpeg {
+// A photo on its way into the album: a JPEG larger than the limit decoded
+// reduced, or any other picture read at the size kept, on the importing
+// thread; then fitted and encoded on a worker while the next file is decoded.
+struct DecodedPhoto {
     QString FileName;
     QString Ext;
     QByteArray FileBytes;
@@ -239,7 +239,7 @@ struct FittedJpeg {
     JpegImage Jpeg;
 };
 
-FittedJpeg FitAndEncode(const LargeJpeg& photo, int quality)
+FittedJpeg FitAndEncode(const DecodedPhoto& photo, int quality)
 {
     FittedJpeg result;
     const Bitmap fitted = ScaledTo(photo.Decoded, photo.Fitted);
@@ -254,7 +254,7 @@ void AddPictures(const QStringList& files, bool allowSmooth,
 {
     struct Pending {
         int File;
-        std::shared_ptr<LargeJpeg> Photo;
+        std::shared_ptr<DecodedPhoto> Photo;
     };
     TOrderedJobs<FittedJpeg> jobs;
     std::deque<Pending> pending;
@@ -273,23 +273,31 @@ void AddPictures(const QStringList& files, bool allowSmooth,
         const QString& fileName = files.at(i);
         const QString ext = LowerExt(fileName);
         JpegImage source;
-        const bool read = TakesSmoothPath(ext, allowSmooth) && QFileInfo(fileName).isFile() &&
-                          GetFileSize64(fileName) >= MinPictureFileSize && JpegImage::IsJpegFile(fileName) &&
-                          source.LoadFromFile(fileName);
+        const bool smooth = TakesSmoothPath(ext, allowSmooth) && QFileInfo(fileName).isFile() &&
+                            GetFileSize64(fileName) >= MinPictureFileSize;
+        const bool jpeg = smooth && JpegImage::IsJpegFile(fileName);
+        const bool read = jpeg && source.LoadFromFile(fileName);
         const bool large =
             read && (source.UprightWidth() > limit.width() || source.UprightHeight() > limit.height());
-        auto photo = std::make_shared<LargeJpeg>();
+        auto photo = std::make_shared<DecodedPhoto>();
+        bool decoded = false;
         if (large) {
             photo->Fitted = FitToLimit(source.UprightWidth(), source.UprightHeight(), limit);
-            if (!source.DecodeCovering(photo->Decoded, photo->Fitted.width(), photo->Fitted.height(),
-                                       JpegImage::Turn::Upright))
-                photo.reset();
+            decoded = source.DecodeCovering(photo->Decoded, photo->Fitted.width(), photo->Fitted.height(),
+                                            JpegImage::Turn::Upright);
+        } else if (smooth && !jpeg) {
+            // Read at the size kept already (AddPictureEx's way); only its encoding is left.
+            QString why;
+            decoded = LoadPictureFile(fileName, photo->Decoded, why);
+            photo->Fitted = QSize(photo->Decoded.Width(), photo->Decoded.Height());
         }
-        if (!large || !photo) {
+        if (!decoded) {
             // Anything else waits for the photos before it, then goes the usual way.
             while (!pending.empty())
                 takeOldest();
-            added(i, read ? AddPictureEx(fileName, ext, &source) : AddPicture(fileName, allowSmooth));
+            added(i, read ? AddPictureEx(fileName, ext, &source)
+                     : smooth && !jpeg ? AddPicture(fileName, false)
+                                       : AddPicture(fileName, allowSmooth));
             continue;
         }
         photo->FileName = fileName;

@@ -106,7 +106,7 @@ bool ReadDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, JpegImage:
         const DrawnSizeOf drawn = DrawnAsStored(drawnSize, orientation);
         return ReadPictureFileReduced(
             fileName, [&](QSize size) { return CoveringReduction(size, DrawnOf(drawn, size)); }, picture, why,
-            &stored, &covered);
+            &stored, &covered, [&](QSize size) { return DrawnOf(drawn, size); });
     }
     }
 }

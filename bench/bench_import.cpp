@@ -2,27 +2,34 @@
 //   import  noisy 4000 x 3000 JPEG files (200 by default) through AddPictures
 //           (what the Add command runs) with automatic scaling on (limit 1920 x 1080, so 1440 x 1080 photos
 //           are stored), against a plain full-size decode of the same files
-//           with libjpeg-turbo (JpegImage::Decode);
+//           with libjpeg-turbo (JpegImage::Decode), and against vipsthumbnail
+//           making the same fitted JPEGs of the same files;
 //   open    albums of 200 and 2,000 of those photos in the main window (shown,
 //           1024 x 768): the time until the window is usable (the album and the
 //           thumbnails of the rows on screen are there) and until every
 //           thumbnail is there, against reading the album file's bytes; beside
 //           it the album read with every thumbnail drawn first, as a reference.
-// Targets: an import no slower than the plain decode; a usable window within
-// 1.5 times the plain read. Files are made by the benchmark in a temporary
-// folder and read once before timing, so every side works from the page cache.
-// With "busy" threads given, as many threads spin during the open timings to
-// show the figures on a loaded machine.
+// Targets: an import no slower than the plain decode nor than vipsthumbnail; a
+// usable window within 1.5 times the plain read. Files are made by the
+// benchmark in a temporary folder and read once before timing, so every side
+// works from the page cache. With "busy" threads given, as many threads spin
+// during the open timings to show the figures on a loaded machine.
 //
-// With --png, instead: noisy 4000 x 3000 PNG photos (200 by default, a
-// quarter of them turned by an EXIF orientation in an eXIf chunk) through
-// AddPictures, against vipsthumbnail making the same fitted JPEGs of the same
-// files, and against libpng's whole decode of each; target: the import no
-// slower than libpng's whole decode and the reduction, about vipsthumbnail's
-// time.
+// With --png, --webp or --tiff, instead: noisy 4000 x 3000 photos of that
+// format (200 by default; PNG: a quarter turned by an EXIF orientation in an
+// eXIf chunk; WebP: lossy, a quarter turned by an EXIF chunk; TIFF: RGB, LZW
+// with the horizontal predictor) through AddPictures, against vipsthumbnail
+// making the same fitted JPEGs of the same files, and against the format's
+// library decoding each whole; target: the import no slower than
+// vipsthumbnail.
+//
+// Every set runs as the program runs: freed memory kept for reuse (unless
+// --no-heap-reuse comes first, for the JPEG set) and Qt's limit on a picture's
+// memory set as the application starts. vipsthumbnail and the import use the
+// processors the benchmark may use (taskset limits both).
 //
 // Usage: bench_import [--no-heap-reuse] [photos] [repetitions] [busy threads]
-//        bench_import --png [photos] [repetitions]
+//        bench_import --png|--webp|--tiff [photos] [repetitions]
 #include "album/AlbumFile.h"
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
@@ -36,6 +43,7 @@
 #include "tests/platform/PictureFixtures.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -53,6 +61,9 @@
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <tiffio.h>
+#include <webp/decode.h>
 
 namespace {
 
@@ -131,7 +142,132 @@ bool OnEveryCore(int count, const std::function<bool(int)>& work)
     return !failed;
 }
 
-int PngImport(int count, int repetitions)
+// vipsthumbnail making fitted JPEGs of the files, as the import stores them,
+// timed as one run of the program over all of them.
+double VipsThumbnailMs(const QStringList& files, QSize limit, const QString& outFolder, int repetitions)
+{
+    QStringList arguments = files;
+    arguments << QStringLiteral("-s") << QStringLiteral("%1x%2").arg(limit.width()).arg(limit.height())
+              << QStringLiteral("-o") << QDir(outFolder).filePath(QStringLiteral("%s.jpg[Q=96]"));
+    return Median(repetitions, [&] {
+        const auto t = std::chrono::steady_clock::now();
+        return QProcess::execute(QStringLiteral("vipsthumbnail"), arguments) == 0 ? Ms(t, std::chrono::steady_clock::now())
+                                                                                  : -1.0;
+    });
+}
+
+// The line every set prints: the import against vipsthumbnail on the same files.
+void PrintVipsLine(double importMs, double vipsMs, int count)
+{
+    const double ratio = importMs / vipsMs;
+    std::printf("vipsthumbnail %8.1f ms (%6.1f ms a photo)   import ratio %5.2f  target <= 1.00  %s\n", vipsMs,
+                vipsMs / count, ratio, ratio <= 1.0 ? "met" : "MISSED");
+}
+
+// A set of photo files of one format beside JPEG: how the benchmark writes
+// photo i, and the format's library decoding a file whole (true when it gave
+// the whole picture).
+struct ImportSet {
+    const char* Option;
+    const char* Name;
+    const char* Suffix;
+    const char* Library;
+    std::function<bool(const QString& path, int i)> Write;
+    std::function<bool(const QString& path)> WholeDecode;
+};
+
+// A photo as a camera's TIFF: RGB, 8 bits a sample, LZW with the horizontal
+// predictor, 16 rows a strip.
+bool WriteTiffPhoto(const QString& path, const Bitmap& photo)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, photo.Width());
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, photo.Height());
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(photo.Width()) * 3);
+    bool ok = true;
+    for (int y = 0; ok && y < photo.Height(); ++y) {
+        const std::uint8_t* bgr = photo.ScanLine(y);
+        for (int x = 0; x < photo.Width(); ++x) {
+            row[std::size_t(x) * 3] = bgr[x * 3 + 2];
+            row[std::size_t(x) * 3 + 1] = bgr[x * 3 + 1];
+            row[std::size_t(x) * 3 + 2] = bgr[x * 3];
+        }
+        ok = TIFFWriteScanline(tiff, row.data(), std::uint32_t(y), 0) == 1;
+    }
+    TIFFClose(tiff);
+    return ok;
+}
+
+// libtiff's own decode of every strip of the first page.
+bool LibtiffStrips(const QString& path)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tiff)
+        return false;
+    std::uint32_t w = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
+    std::vector<std::uint8_t> strip(std::size_t(TIFFStripSize(tiff)));
+    bool ok = w == std::uint32_t(PhotoWidth);
+    for (tstrip_t s = 0; ok && s < TIFFNumberOfStrips(tiff); ++s)
+        ok = TIFFReadEncodedStrip(tiff, s, strip.data(), tmsize_t(strip.size())) > 0;
+    TIFFClose(tiff);
+    return ok;
+}
+
+// libwebp's own whole decode.
+bool LibwebpWhole(const QString& path)
+{
+    const QByteArray bytes = ReadFile(path);
+    int w = 0, h = 0;
+    std::uint8_t* pixels =
+        WebPDecodeBGRA(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()), &w, &h);
+    WebPFree(pixels);
+    return pixels && w == PhotoWidth;
+}
+
+// The set the option names; null when none does.
+const ImportSet* SetOf(const char* option)
+{
+    // A quarter of the PNG and WebP photos are turned by an EXIF orientation.
+    static const ImportSet sets[] = {
+        {"--png", "PNG", "png", "libpng", [](const QString& path, int i) {
+             QByteArray png = exifchunk::Png(MakePhoto(i).ToQImage());
+             if (i % 4 == 0)
+                 png = exifchunk::WithPngChunks(png, exifchunk::PngChunk("eXIf", exifchunk::OrientationBlock(6)), {});
+             return WriteFile(path, png);
+         },
+         [](const QString& path) { return picturefixture::LibpngPicture(path).width() == PhotoWidth; }},
+        {"--webp", "WebP", "webp", "libwebp", [](const QString& path, int i) {
+             // Lossy, as cameras and sites store photos, at the encoder's usual quality.
+             const QImage picture = MakePhoto(i).ToQImage();
+             QByteArray webp = picturefixture::WebpBytes(picture, false);
+             if (i % 4 == 0)
+                 webp = exifchunk::ExtendedWebp(webp, picture.size(), 0x08,
+                                                exifchunk::RiffChunk("EXIF", exifchunk::OrientationBlock(6)));
+             return WriteFile(path, webp);
+         },
+         LibwebpWhole},
+        {"--tiff", "TIFF", "tif", "libtiff", [](const QString& path, int i) { return WriteTiffPhoto(path, MakePhoto(i)); },
+         LibtiffStrips},
+    };
+    for (const ImportSet& set : sets)
+        if (std::strcmp(set.Option, option) == 0)
+            return &set;
+    return nullptr;
+}
+
+// Photos of one format through AddPictures against vipsthumbnail on the same
+// files and against the format's library decoding each whole.
+int FormatImport(const ImportSet& set, int count, int repetitions)
 {
     AutoScalePhoto = true;
     ScaleFor2160P = false;
@@ -140,40 +276,27 @@ int PngImport(int count, int repetitions)
     QTemporaryDir dir, out;
     QStringList files;
     for (int i = 0; i < count; ++i)
-        files << dir.filePath(QStringLiteral("photo%1.png").arg(i, 3, 10, QLatin1Char('0')));
+        files << dir.filePath(QStringLiteral("photo%1.%2").arg(i, 3, 10, QLatin1Char('0')).arg(QLatin1String(set.Suffix)));
     const auto start = std::chrono::steady_clock::now();
-    if (!OnEveryCore(count, [&](int i) {
-            QByteArray png = exifchunk::Png(MakePhoto(i).ToQImage());
-            if (i % 4 == 0)
-                png = exifchunk::WithPngChunks(png, exifchunk::PngChunk("eXIf", exifchunk::OrientationBlock(6)), {});
-            return WriteFile(files[i], png);
-        })) {
+    if (!OnEveryCore(count, [&](int i) { return set.Write(files[i], i); })) {
         std::fprintf(stderr, "could not make the photos\n");
         return 1;
     }
     qint64 bytes = 0;
     for (const QString& f : files)
         bytes += ReadFile(f).size();  // also brings them into the page cache
-    std::printf("made %d PNG photos of %dx%d, %.1f MB, in %.1f s; limit %dx%d, usable cores %d\n", count, PhotoWidth,
-                PhotoHeight, bytes / 1048576.0, Ms(start, std::chrono::steady_clock::now()) / 1000, limit.width(),
-                limit.height(), UsableCores());
+    std::printf("made %d %s photos of %dx%d, %.1f MB, in %.1f s; limit %dx%d, usable cores %d\n", count, set.Name,
+                PhotoWidth, PhotoHeight, bytes / 1048576.0, Ms(start, std::chrono::steady_clock::now()) / 1000,
+                limit.width(), limit.height(), UsableCores());
 
     const double decodeMs = Median(repetitions, [&] {
         const auto t = std::chrono::steady_clock::now();
         for (const QString& f : files)
-            if (picturefixture::LibpngPicture(f).width() != PhotoWidth)
+            if (!set.WholeDecode(f))
                 return -1.0;
         return Ms(t, std::chrono::steady_clock::now());
     });
-    QStringList vipsArguments = files;
-    vipsArguments << QStringLiteral("-s") << QStringLiteral("%1x%2").arg(limit.width()).arg(limit.height())
-                  << QStringLiteral("-o") << out.filePath(QStringLiteral("%s.jpg[Q=96]"));
-    const double vipsMs = Median(repetitions, [&] {
-        const auto t = std::chrono::steady_clock::now();
-        return QProcess::execute(QStringLiteral("vipsthumbnail"), vipsArguments) == 0
-                   ? Ms(t, std::chrono::steady_clock::now())
-                   : -1.0;
-    });
+    const double vipsMs = VipsThumbnailMs(files, limit, out.path(), repetitions);
     const double importMs = Median(repetitions, [&] {
         NewAlbumModel();
         const auto t = std::chrono::steady_clock::now();
@@ -181,13 +304,12 @@ int PngImport(int count, int repetitions)
         AddPictures(files, true, [&](int, const PhotoImportResult& r) { ok = ok && r.Ok; });
         return ok && PhotoCount == count ? Ms(t, std::chrono::steady_clock::now()) : -1.0;
     });
-    std::printf("PNG import %9.1f ms (%6.1f ms a photo, stored %dx%d and %dx%d turned)\n", importMs, importMs / count,
-                Photos[1 % count].Width, Photos[1 % count].Height, Photos[0].Width, Photos[0].Height);
-    std::printf("vipsthumbnail %6.1f ms (%6.1f ms a photo)   import ratio %5.2f  target about 1.0  %s\n", vipsMs,
-                vipsMs / count, importMs / vipsMs, importMs / vipsMs <= 1.1 ? "met" : "MISSED");
-    std::printf("libpng whole decode %9.1f ms (%6.1f ms a photo)   import ratio %5.2f, the import costs the decode + "
+    std::printf("%s import %9.1f ms (%6.1f ms a photo, stored %dx%d and %dx%d)\n", set.Name, importMs,
+                importMs / count, Photos[1 % count].Width, Photos[1 % count].Height, Photos[0].Width, Photos[0].Height);
+    PrintVipsLine(importMs, vipsMs, count);
+    std::printf("%s whole decode %9.1f ms (%6.1f ms a photo)   import ratio %5.2f, the import costs the decode + "
                 "%.1f ms a photo\n",
-                decodeMs, decodeMs / count, importMs / decodeMs, (importMs - decodeMs) / count);
+                set.Library, decodeMs, decodeMs / count, importMs / decodeMs, (importMs - decodeMs) / count);
     return 0;
 }
 
@@ -208,8 +330,9 @@ int main(int argc, char** argv)
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, home.path().toLocal8Bit());
     QApplication app(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "--png") == 0)
-        return PngImport(argc > 2 ? std::max(1, std::atoi(argv[2])) : 200, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
+    if (const ImportSet* set = argc > 1 ? SetOf(argv[1]) : nullptr)
+        return FormatImport(*set, argc > 2 ? std::max(1, std::atoi(argv[2])) : 200,
+                            argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
     const int count = argc > first ? std::max(1, std::atoi(argv[first])) : 200;
     const int repetitions = argc > first + 1 ? std::max(1, std::atoi(argv[first + 1])) : 3;
     const int busyThreads = argc > first + 2 ? std::max(0, std::atoi(argv[first + 2])) : 0;
@@ -270,6 +393,10 @@ int main(int argc, char** argv)
         }
         return Ms(start, std::chrono::steady_clock::now());
     });
+
+    // vipsthumbnail fitting the same files.
+    QTemporaryDir vipsOut;
+    const double vipsMs = VipsThumbnailMs(files, limit, vipsOut.path(), repetitions);
 
     // The import itself.
     const double importMs = Median(repetitions, [&] {
@@ -396,6 +523,7 @@ int main(int argc, char** argv)
                 "ratio %5.2f  target <= 1.00  %s\n",
                 importMs, importMs / count, stored.width(), stored.height(), decodeMs, decodeMs / count, importRatio,
                 importRatio <= 1.0 ? "met" : "MISSED");
+    PrintVipsLine(importMs, vipsMs, count);
     if (busyThreads > 0)
         std::printf("open timings with %d busy threads\n", busyThreads);
     for (const OpenFigures& f : figures) {

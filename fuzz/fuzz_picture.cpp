@@ -64,6 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(reduced.size() == QSize((stored.width() + k - 1) / k, (stored.height() + k - 1) / k));
         if (kind != PictureFileKind::Webp)
             Check(MaxDifference(reduced, BoxAverage(whole, k)) == 0);
+        // Drawn at a size no whole factor gives: a WebP comes out at that
+        // size from its decoder, which reads it as the whole decode does.
+        const QSize drawn((stored.width() * 2 + k) / (k + 1), (stored.height() * 2 + k) / (k + 1));
+        QImage scaled;
+        QSizeF covered;
+        Check(ReadPictureFileReduced(path, [k](QSize) { return k; }, scaled, why, nullptr, &covered,
+                                     [drawn](QSize) { return drawn; }));
+        if (kind == PictureFileKind::Webp)
+            Check(scaled.size() == drawn && covered == QSizeF(drawn));
     }
     // libtiff's own whole decode, where its RGBA reader takes the page and
     // the page's samples are what it takes them for.

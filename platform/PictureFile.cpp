@@ -1679,8 +1679,8 @@ QString WebpReason(VP8StatusCode status)
 bool ReadAnimatedWebp(const QByteArray& bytes, QSize canvas, const PictureReduction& reductionFor, QImage& picture,
                       QString& why, QSize* stored, QSizeF& covered);
 
-bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why, QSize* stored,
-              QSizeF& covered)
+bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, const PictureScaledSize& scaledFor,
+              QImage& picture, QString& why, QSize* stored, QSizeF& covered)
 {
     // A read error leaves the bytes read so far, which libwebp finds short.
     QByteArray bytes;
@@ -1703,7 +1703,12 @@ bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, QImage& p
     if (stored)
         *stored = size;
     const int k = ReductionOf(reductionFor, size);
-    const QSize out(CeilDiv(size.width(), k), CeilDiv(size.height(), k));
+    QSize out(CeilDiv(size.width(), k), CeilDiv(size.height(), k));
+    // Decoded straight to the size drawn: the decoder scales every row on
+    // its way out, so neither the whole picture nor a second scaling is paid.
+    if (const QSize drawn = scaledFor ? scaledFor(size) : QSize();
+        drawn.width() >= 1 && drawn.height() >= 1 && drawn.width() <= size.width() && drawn.height() <= size.height())
+        out = drawn;
     QImage image(out, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         why = QStringLiteral("A picture of %1 x %2 pixels cannot be held.").arg(out.width()).arg(out.height());
@@ -1719,6 +1724,9 @@ bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, QImage& p
         config.options.scaled_width = out.width();
         config.options.scaled_height = out.height();
     }
+    // A lossy picture's rows are filtered and put out (scaled, turned into
+    // colours) on a second thread while the next rows are decoded.
+    config.options.use_threads = 1;
     // B, G, R, A premultiplied: the bytes of a premultiplied QImage row.
     config.output.colorspace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? MODE_bgrA : MODE_Argb;
     config.output.is_external_memory = 1;
@@ -1733,7 +1741,7 @@ bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, QImage& p
     }
     if (!features.has_alpha)
         image.reinterpretAsFormat(QImage::Format_RGB32);
-    // libwebp scales the whole picture onto the reduced size.
+    // libwebp scales the whole picture onto the size it gives.
     covered = QSizeF(image.size());
     picture = std::move(image);
     return true;
@@ -1985,7 +1993,7 @@ bool ReadPictureFileSize(const QString& fileName, QSize& size, QString& why)
 }
 
 bool ReadPictureReduced(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why,
-                        QSize* stored, QSizeF* covered)
+                        QSize* stored, QSizeF* covered, const PictureScaledSize& scaledFor)
 {
     QSizeF part;
     QImage read;
@@ -2001,7 +2009,7 @@ bool ReadPictureReduced(QIODevice& device, const PictureReduction& reductionFor,
         ok = ReadTiff(device, reductionFor, read, why, stored, part);
         break;
     case PictureFileKind::Webp:
-        ok = ReadWebp(device, reductionFor, read, why, stored, part);
+        ok = ReadWebp(device, reductionFor, scaledFor, read, why, stored, part);
         break;
     default:
         ok = ReadOther(device, reductionFor, read, why, stored, part);
@@ -2016,12 +2024,12 @@ bool ReadPictureReduced(QIODevice& device, const PictureReduction& reductionFor,
 }
 
 bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
-                            QString& why, QSize* stored, QSizeF* covered)
+                            QString& why, QSize* stored, QSizeF* covered, const PictureScaledSize& scaledFor)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         why = file.errorString() + QLatin1Char('.');
         return false;
     }
-    return ReadPictureReduced(file, reductionFor, picture, why, stored, covered);
+    return ReadPictureReduced(file, reductionFor, picture, why, stored, covered, scaledFor);
 }

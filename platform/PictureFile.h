@@ -51,6 +51,8 @@ bool ReadPictureSize(QIODevice& device, QSize& size, QString& why);
 
 // The whole factor the picture is reduced by, asked with its announced size.
 using PictureReduction = std::function<int(QSize stored)>;
+// The size the picture is drawn at, asked with its announced size.
+using PictureScaledSize = std::function<QSize(QSize stored)>;
 
 // Decodes a PNG, GIF (its first frame on its screen), TIFF (its first page),
 // WebP or other picture reduced by reductionFor's factor. The picture comes
@@ -60,9 +62,15 @@ using PictureReduction = std::function<int(QSize stored)>;
 // its pixels (stored / k: the last row and column of blocks may be partial;
 // the whole picture where the library scaled it). False, picture unchanged,
 // and why when it cannot be read.
+// scaledFor, when given, names the size the caller draws the picture at: a
+// picture whose library scales it on the way to any size (a still WebP:
+// libwebp's own scaled decode, each pixel the mean of the area it covers)
+// comes out at that size when it is no larger than stored either way, rather
+// than reduced by a whole factor and scaled again.
 bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
-                            QString& why, QSize* stored = nullptr, QSizeF* covered = nullptr);
+                            QString& why, QSize* stored = nullptr, QSizeF* covered = nullptr,
+                            const PictureScaledSize& scaledFor = {});
 // The same of the picture ahead on a device, read from its position on: how
 // Qt's image readers take PNG, GIF, TIFF and WebP data (PictureFileFormat).
 bool ReadPictureReduced(QIODevice& device, const PictureReduction& reductionFor, QImage& picture, QString& why,
-                        QSize* stored = nullptr, QSizeF* covered = nullptr);
+                        QSize* stored = nullptr, QSizeF* covered = nullptr, const PictureScaledSize& scaledFor = {});

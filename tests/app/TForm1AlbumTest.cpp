@@ -470,8 +470,8 @@ TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
 // parts on white: a 16-bit PNG with a colour key, grey and alpha in separate
 // TIFF planes, a fax without end-of-line codes; WebP and GIF pictures larger
 // than the limit are stored at their fitted size. Each stored photo is the
-// library's own whole decode, on white, fitted and encoded as the album
-// encodes.
+// library's own whole decode (a WebP's: at its fitted size), on white, fitted
+// and encoded as the album encodes.
 TEST_F(MainWindowAlbumTest, EveryPictureFormatIsAddedAsItsFileHoldsIt)
 {
     using namespace picturefixture;
@@ -507,8 +507,9 @@ TEST_F(MainWindowAlbumTest, EveryPictureFormatIsAddedAsItsFileHoldsIt)
          [](const QString& f) { return LibtiffPicture(f); }},
         {"fax.tif", [](const QString& f) { return WriteFaxTiffWithoutEol(f, 600); },
          [](const QString& f) { return LibtiffPicture(f); }},
+        // A WebP larger than the limit is decoded by libwebp at its fitted size.
         {"large.webp", [&](const QString& f) { return WriteTestFile(f, webp); },
-         [&](const QString&) { return WebpPicture(webp); }},
+         [&](const QString&) { return WebpPicture(webp, FitToLimit(large.width(), large.height(), limit)); }},
         {"large.gif", [&](const QString& f) { return WriteTestFile(f, gif); },
          [](const QString& f) { return GiflibPicture(f); }},
     };

@@ -1034,6 +1034,25 @@ inline QImage GiflibPicture(const QString& path)
     return out;
 }
 
+// libwebp's own scaled decode to that size (any size: each pixel the mean of
+// the area it covers), or a null picture.
+inline QImage WebpPicture(const QByteArray& bytes, QSize size)
+{
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        return {};
+    config.options.use_scaling = 1;
+    config.options.scaled_width = size.width();
+    config.options.scaled_height = size.height();
+    config.output.colorspace = MODE_BGRA;
+    if (WebPDecode(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), &config) != VP8_STATUS_OK)
+        return {};
+    const WebPRGBABuffer& rgba = config.output.u.RGBA;
+    const QImage out = QImage(rgba.rgba, size.width(), size.height(), rgba.stride, QImage::Format_ARGB32).copy();
+    WebPFreeDecBuffer(&config.output);
+    return out;
+}
+
 inline QImage WebpPicture(const QByteArray& bytes)
 {
     int w = 0, h = 0;
