@@ -247,7 +247,7 @@ const ImportSet* SetOf(const char* option)
          },
          [](const QString& path) { return picturefixture::LibpngPicture(path).width() == PhotoWidth; }},
         {"--webp", "WebP", "webp", "libwebp", [](const QString& path, int i) {
-             // Lossy, as cameras and sites store photos, at the encoder's usual quality.
+             // Lossy, as cameras and sites store photos, at quality 95.
              const QImage picture = MakePhoto(i).ToQImage();
              QByteArray webp = picturefixture::WebpBytes(picture, false);
              if (i % 4 == 0)

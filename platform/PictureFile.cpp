@@ -1682,7 +1682,8 @@ bool ReadAnimatedWebp(const QByteArray& bytes, QSize canvas, const PictureReduct
 bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, const PictureScaledSize& scaledFor,
               QImage& picture, QString& why, QSize* stored, QSizeF& covered)
 {
-    // A read error leaves the bytes read so far, which libwebp finds short.
+    // A file cut short gives the bytes it holds and a read error none: libwebp
+    // refuses either as short.
     QByteArray bytes;
     if (ReadDeviceBytes(device, MaxWebpFileBytes, bytes) == FileBytesResult::TooLarge) {
         why = QStringLiteral("The WebP file is larger than 256 MB.");
