@@ -64,7 +64,8 @@ TForm11::TForm11(QWidget* owner) : QDialog(owner)
 void TForm11::SetSource(const QString& file)
 {
     Edit1->setText(file);
-    Edit2->setText(ChangeFileExt(file, QStringLiteral(".wav")));
+    MadeOutput = ChangeFileExt(file, QStringLiteral(".wav"));
+    Edit2->setText(MadeOutput);
 }
 
 void TForm11::Button1Click()
@@ -85,8 +86,9 @@ void TForm11::Button2Click()
                                         Edit2->text());
         });
     if (!file.isEmpty()) {
+        // The save dialog asked about replacing it.
         Edit2->setText(file);
-        AskedOutput = file;
+        MadeOutput.clear();
     }
 }
 
@@ -119,11 +121,10 @@ void TForm11::BitBtn1Click()
         return;
     }
     // "No" keeps the user's file as it was and converts nothing.
-    if (target != AskedOutput && !ConfirmReplaceMadeNames(this, TWriter::Mp3ToWav, {target})) {
+    if (target == MadeOutput && !ConfirmReplaceMadeNames(this, TWriter::Mp3ToWav, {target})) {
         Edit2->setFocus();
         return;
     }
-    AskedOutput.clear();
     // The converter replaces the target only once the whole file is written;
     // closing the dialog stops it (the worker shows the wait cursor meanwhile).
     BitBtn1->setEnabled(false);

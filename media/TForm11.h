@@ -39,8 +39,7 @@ private:
     void ConvertDone(bool ok, const QString& errorText);
     // Why source cannot be converted (none when it can).
     TSourceRefusal SourceRefusal(const QString& source) const;
-    // The WAV named in the save dialog, whose replacing the dialog asked
-    // about; any other name in Edit2 (filled in from the source's, or typed)
-    // asks before an existing file of it is replaced. One run uses it.
-    QString AskedOutput;
+    // The WAV's name as SetSource filled it in, until the user chooses
+    // another: a file of it is replaced only after the replace question.
+    QString MadeOutput;
 };

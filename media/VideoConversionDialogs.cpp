@@ -144,7 +144,13 @@ void TForm63::FormShow()
     // A video inside the program's folder is converted into the temporary folder.
     QString temp;
     if (Label3->text().contains(ProgramFolder(), Qt::CaseInsensitive) && GetTempFolder(temp))
-        Edit1->setText(temp + QFileInfo(Edit1->text()).fileName());
+        ProposeOutput(temp + QFileInfo(Edit1->text()).fileName());
+}
+
+void TForm63::ProposeOutput(const QString& file)
+{
+    Edit1->setText(file);
+    madeOutput_ = file;
 }
 
 void TForm63::Button1Click()
@@ -164,7 +170,7 @@ void TForm63::Button1Click()
         });
     if (!name.isEmpty()) {
         Edit1->setText(name);
-        askedOutput_ = name;
+        madeOutput_.clear();
     }
     BitBtn1->setEnabled(true);
 }
@@ -187,12 +193,11 @@ void TForm63::BitBtn1Click()
         return;
     }
     // "No" keeps the user's file as it was and converts nothing.
-    if (target != askedOutput_ && !ConfirmReplaceMadeNames(this, TWriter::VideoToQzv, {target})) {
+    if (target == madeOutput_ && !ConfirmReplaceMadeNames(this, TWriter::VideoToQzv, {target})) {
         Edit1->setFocus();
         BitBtn1->setEnabled(true);
         return;
     }
-    askedOutput_.clear();
     Tag = 1;
     BitBtn1->setText(QStringLiteral("&Stop"));
     TQzvConversion conversion;
@@ -483,7 +488,7 @@ QString AskVideoConversion(QWidget* owner, const QString& label, const QString& 
     TForm63 form(owner);
     form.Label2->setText(label);
     form.Label3->setText(source);
-    form.Edit1->setText(target);
+    form.ProposeOutput(target);
     if (ExecModal(form) != QDialog::Accepted)
         return QString();
     return form.Edit1->text();

@@ -40,6 +40,9 @@ public:
     QPushButton* BitBtn2; // "&Cancel"
     int Tag = 0;          // 1 while converting
 
+    // Edit1 := file, the name the caller made for the QZV (beside its video).
+    void ProposeOutput(const QString& file);
+
 public slots:
     void FormShow();
     void Button1Click();
@@ -50,10 +53,10 @@ protected:
 
 private:
     TQzvConversion* running_ = nullptr;
-    // The QZV named in the save dialog, whose replacing the dialog asked
-    // about; a name filled in by the caller (beside its video, or in the
-    // temporary folder) or typed asks before an existing file is replaced.
-    QString askedOutput_;
+    // The QZV's name as the program filled it in (ProposeOutput, or the
+    // temporary folder's), until the user chooses another: a file of it is
+    // replaced only after the replace question.
+    QString madeOutput_;
 };
 
 // Offers the conversion of source into a QZV video with TForm63, its source

@@ -251,7 +251,8 @@ bool ConfirmReplaceMadeNames(QWidget* owner, TWriter writer, const QStringList& 
     QStringList asked;
     for (const QString& file : files) {
         const QString whole = QFileInfo(file).absoluteFilePath();
-        if (file.isEmpty() || asked.contains(whole) || !QFileInfo::exists(file))
+        // A folder under the name is no file to replace: the write names it.
+        if (file.isEmpty() || asked.contains(whole) || !QFileInfo(file).isFile())
             continue;
         asked << whole;
         if (!AskReplace(static_cast<int>(writer), owner, file))

@@ -1469,8 +1469,26 @@ const std::vector<TMadeNameRow>& MadeNameRows()
                  form.Worker->Wait();
              };
          }},
-        // The QZV's name is filled in beside the video by the wizard.
-        {TWriter::VideoToQzv, "clip.qzv", {"clip.qzv"}},
+        // The QZV's name is filled in beside the video by the wizard, whose
+        // package is to hold it.
+        {TWriter::VideoToQzv, "clip.qzv", {"clip.qzv"},
+         [](TRun& run) {
+             const QString clip = Clip(run.Material);
+             run.Command = [clip, &run] {
+                 OnNextModalWidget(
+                     [](QWidget* widget) {
+                         auto* form = qobject_cast<TForm63*>(widget);
+                         if (!form)
+                             return false;
+                         form->BitBtn1Click();
+                         if (form->isVisible())
+                             form->reject();
+                         return true;
+                     },
+                     ModalTries);
+                 AskVideoConversion(nullptr, QStringLiteral("Background video:"), clip, run.Target);
+             };
+         }},
         // A name typed without an extension gets the format's.
         {TWriter::VideoToQzv, "picked", {"picked.qzv"},
          [](TRun& run) {
@@ -1598,7 +1616,13 @@ void RunMadeNames(const TMadeNameRow& row)
     {
         ScriptedMessages messages;
         AnswerReplaceWith(messages, MsgResult::Yes);
-        run.Command();
+        {
+            // The forms are set to tell of a success as a fault: here it is none.
+            testing::TestPartResultArray ignored;
+            const testing::ScopedFakeTestPartResultReporter quiet(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &ignored);
+            run.Command();
+        }
         QStringList natives;
         for (const QString& file : made)
             natives << QDir::toNativeSeparators(file);

@@ -358,6 +358,8 @@ TEST(SoundTools, Mp3JoinAnnouncesTheFramesItHolds)
     for (const Damage& d : damages) {
         const QString damaged = dir + "/damaged.mp3", out = dir + "/joined.mp3";
         ASSERT_TRUE(WriteTestFile(damaged, d.make())) << d.name;
+        // The last join's lyrics would be asked about first.
+        QFile::remove(dir + "/joined.lrc");
         messages.Shown.clear();
         TForm16 form;
         form.AddFiles({first, damaged});
@@ -403,6 +405,8 @@ TEST(SoundTools, Mp3JoinOfLayerTwoNeedsOneBitRate)
     };
     for (const Case& t : cases) {
         ASSERT_TRUE(WriteTestFile(out, "earlier output"));
+        // The last join's lyrics would be asked about first.
+        QFile::remove(dir + "/joined.lrc");
         messages.Shown.clear();
         TForm16 form;
         form.AddFiles(t.files);

@@ -465,8 +465,12 @@ TEST(WaveMixTool, SoundsCutPlacedAndSavedAsWaveAndMp3)
         EXPECT_FALSE(form.BitBtn1->isEnabled()) << "the dialog waits for the writer";
         EXPECT_FALSE(form.ListView1->isEnabled()) << "no row changes while the writer reads the mix";
         ASSERT_TRUE(form.Worker->Wait());
-        ASSERT_EQ(messages.Shown.size(), 1) << mp3;
-        EXPECT_EQ(messages.Shown[0].Text, "Sound files have been saved.");
+        // The WAV's lyrics stand under the name the MP3's take: asked first.
+        const QStringList shown =
+            mp3 ? QStringList{QDir::toNativeSeparators(out + "/mix.lrc") + " already exists.\nDo you want to replace it?",
+                              "Sound files have been saved."}
+                : QStringList{"Sound files have been saved."};
+        EXPECT_EQ(ShownTexts(messages), shown) << mp3;
         EXPECT_EQ(form.ResultFile, file);
         EXPECT_TRUE(form.BitBtn1->isEnabled());
         EXPECT_EQ(ProbeValue(file, "stream=codec_name"), mp3 ? "mp3" : "pcm_s16le");
