@@ -43,6 +43,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -384,6 +385,50 @@ TEST(TypedPaths, ATypedFileDoesWhatBrowseDoes)
             EXPECT_EQ(typed.State.size(), browsed.State.size());
             for (qsizetype n = 0; n < std::min(typed.State.size(), browsed.State.size()); ++n)
                 EXPECT_EQ(typed.State[n].toStdString(), browsed.State[n].toStdString()) << "typed, then browsed";
+        }
+    }
+}
+
+// A music whose lyrics file is refused, chosen after one with lyrics: while
+// the refusal is on the screen, the lyrics box no longer shows the earlier
+// music's lyrics, nor is it ticked, whether the music was browsed or typed.
+TEST(TypedPaths, ARefusedLyricFileIsNamedOverAnEmptyLyricsBox)
+{
+    NewAlbumModel();
+    const TypedMaterial& material = TypedMaterial::Get();
+    for (const char* name : {"pan-and-zoom: music", "slideshow video: music", "enhanced video: music"}) {
+        const auto entry = std::find_if(TypedBoxes().begin(), TypedBoxes().end(),
+                                        [name](const TypedBox& box) { return QLatin1String(box.Name) == QLatin1String(name); });
+        ASSERT_NE(entry, TypedBoxes().end()) << name;
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (typed ? ", typed" : ", browsed"));
+            ScriptedMessages messages;
+            LyricRefusalMessages refusals;
+            TOpened opened = entry->Open();
+            auto* box = Named<QWidget>(opened, entry->Box);
+            auto* button = Named<QAbstractButton>(opened, entry->Browse);
+            auto* lyrics = Named<QLineEdit>(opened, "Edit14");
+            auto* tick = Named<QCheckBox>(opened, "Ck30");
+            ASSERT_TRUE(box && button && lyrics && tick);
+            Browse(opened, button, material.File("song.wav"));
+            ASSERT_EQ(lyrics->text(), material.File("song.lrc"));
+            QStringList under;
+            messages.OnShown = [&](const ShownMessage&) {
+                under << lyrics->text() + (tick->isChecked() ? QStringLiteral(" ticked") : QStringLiteral(" unticked"));
+            };
+            if (typed)
+                TypeAndLeave(box, material.File("pic.wav"));
+            else
+                Browse(opened, button, material.File("pic.wav"));
+            // The lookup names each refused file it meets, the music's own first.
+            ASSERT_FALSE(messages.Shown.isEmpty());
+            EXPECT_TRUE(messages.Shown[0].Text.contains(material.File("pic.lrc")));
+            for (const QString& text : ShownTexts(messages))
+                EXPECT_TRUE(text.contains(QStringLiteral(" is not used: "))) << text.toStdString();
+            for (const QString& state : under)
+                EXPECT_EQ(state.toStdString(), " unticked") << "under the refusal";
+            EXPECT_EQ(lyrics->text(), "");
+            EXPECT_FALSE(tick->isChecked());
         }
     }
 }
