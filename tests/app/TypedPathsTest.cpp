@@ -262,8 +262,8 @@ const std::vector<TypedBox>& TypedBoxes()
          [] { return TOpened{Shown<TForm48>(), nullptr, AnswerFileDialog}; }},
         {"lyrics choice: file", "media/TForm38.cpp", "Edit1", "BitBtn1", {"words.lrc", "picture.lrc"},
          OpenWithChooser<TForm38>},
-        {"easy karaoke: music", "media/TForm64.cpp", "Edit1", "BrowseButton", {"song.wav", "plain.wav", "pic.wav"},
-         OpenWithChooser<TForm64>},
+        {"easy karaoke: music", "media/TForm64.cpp", "Edit1", "BrowseButton",
+         {"song.wav", "plain.wav", "pic.wav", "text.mp3"}, OpenWithChooser<TForm64>},
         {"karaoke to LRC: file", "media/TForm73.cpp", "Edit1", "BitBtn1", {"words.lrc", "song.lrc"},
          OpenWithChooser<TForm73>},
         {"particle dialog: picture", "dialogs/TForm76.cpp", "Edit1", "Button1", Pictures,
@@ -398,7 +398,9 @@ TEST(TypedPaths, ARefusedLyricFileIsNamedOverAnEmptyLyricsBox)
     const TypedMaterial& material = TypedMaterial::Get();
     for (const char* name : {"pan-and-zoom: music", "slideshow video: music", "enhanced video: music"}) {
         const auto entry = std::find_if(TypedBoxes().begin(), TypedBoxes().end(),
-                                        [name](const TypedBox& box) { return QLatin1String(box.Name) == QLatin1String(name); });
+                                        [name](const TypedBox& box) {
+                                            return QLatin1String(box.Name) == QLatin1String(name);
+                                        });
         ASSERT_NE(entry, TypedBoxes().end()) << name;
         for (const bool typed : {false, true}) {
             SCOPED_TRACE(std::string(name) + (typed ? ", typed" : ", browsed"));

@@ -105,7 +105,8 @@ struct VideoMusicRun {
         if (picture.isEmpty()) {
             if (!said.isEmpty())
                 seq.Broken("unexpected message: " + said);
-        } else if (said.count(picture + QStringLiteral(" is not used")) != 1 || said.count(QStringLiteral(" | ")) != 0) {
+        } else if (said.count(picture + QStringLiteral(" is not used")) != 1
+                   || said.count(QStringLiteral(" | ")) != 0) {
             seq.Broken("the picture under a lyrics name was not named once, alone: " + said);
         }
     }
