@@ -209,15 +209,16 @@ public:
     TypedFileTaker(QLineEdit* edit, std::function<bool(const QString&)> take)
         : QObject(edit), Edit(edit), Take(std::move(take)), Current(edit->text())
     {
-        // A change comes as textChanged, then textEdited when the user made
-        // it; the text before the first typed change is the one to give back.
+        // The text before the first typed change is the one to give back. A
+        // typed change comes as textEdited and textChanged, the toolkit
+        // deciding their order: Current may already be the new text.
         connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
             Previous = Current;
             Current = text;
         });
-        connect(edit, &QLineEdit::textEdited, this, [this] {
+        connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
             if (!Typing)
-                Before = Previous;
+                Before = Current == text ? Previous : Current;
             Typing = true;
         });
         connect(edit, &QLineEdit::editingFinished, this, [this] {

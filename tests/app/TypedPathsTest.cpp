@@ -1,0 +1,556 @@
+// Every box that takes a file both by its Browse button and by typing: once
+// the typed text names a file and the user leaves the box, the form is in
+// the state Browse leaves it in for the same file, and says the same - a
+// music brings its own lyrics or none, a refused lyric file or picture is
+// named once with the reason and the box keeps what it held, a box's tick
+// follows. Every Browse beside a box the user can type into is in the list.
+#include "album/AlbumModel.h"
+#include "album/Settings.h"
+#include "dialogs/TForm76.h"
+#include "enhanced/EnhancedDocument.h"
+#include "enhanced/WizardSettings.h"
+#include "flashwizard/TForm43.h"
+#include "media/TForm11.h"
+#include "media/TForm38.h"
+#include "media/TForm48.h"
+#include "media/TForm64.h"
+#include "media/TForm73.h"
+#include "media/VideoConversionDialogs.h"
+#include "platform/MessageBox.h"
+#include "sceneforms/TForm75.h"
+#include "slideshow/TForm17.h"
+#include "slideshow/TForm26.h"
+#include "slideshow/TForm8.h"
+#include "tests/TestSupport.h"
+#include "tests/media/LyricTestSupport.h"
+#include "tests/platform/AnnouncingPictures.h"
+#include "wizard/TForm21.h"
+#include "wizard/WizardPageVideo.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QImage>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The user's files, made once: musics with good lyrics, with a picture under
+// their lyrics name and without lyrics; a text file named as a music;
+// lyrics good and refused; pictures good and refused.
+struct TypedMaterial {
+    QString Dir;
+    TypedMaterial() : Dir(MakeTestDir(QStringLiteral("typedpaths")))
+    {
+        for (const char* music : {"song.wav", "pic.wav", "plain.wav"})
+            EXPECT_TRUE(WriteTestFile(File(music), MakeTestWavBytes(2000)));
+        EXPECT_TRUE(WriteTestFile(File("song.lrc"), "[00:00.30]Song line\r\n"));
+        EXPECT_TRUE(WriteTestFile(File("pic.lrc"), PngBytes()));
+        EXPECT_TRUE(WriteTestFile(File("tone.mp3"), MakeTestMp3Bytes(40)));
+        EXPECT_TRUE(WriteTestFile(File("text.mp3"), "not a music, only words\n"));
+        EXPECT_TRUE(WriteTestFile(File("words.lrc"), "[00:01.00]Other words\r\n"));
+        EXPECT_TRUE(WriteTestFile(File("picture.lrc"), PngBytes()));
+        for (const auto& [name, colour] : {std::pair{"good.jpg", Qt::darkCyan}, {"other.jpg", Qt::darkRed}}) {
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(colour);
+            EXPECT_TRUE(picture.save(File(name), "JPG"));
+        }
+        EXPECT_TRUE(WriteTestFile(File("huge.png"), picturefixture::PngAnnouncing(20000, 20000)));
+    }
+    QString File(const char* name) const { return Dir + QLatin1Char('/') + QLatin1String(name); }
+    static const TypedMaterial& Get()
+    {
+        static const TypedMaterial material;
+        return material;
+    }
+};
+
+// A form opened as the user opens it: what keeps it alive, the widget its
+// boxes and buttons stand in, and how its next file dialog is answered.
+struct TOpened {
+    std::shared_ptr<void> Keep;
+    QWidget* Root = nullptr;
+    std::function<void(const QString& file)> Answer;
+};
+
+// One box: the source that makes it with its Browse button, their names,
+// and the files tried in turn (the first chosen by Browse before each of the
+// others is chosen or typed).
+struct TypedBox {
+    const char* Name;
+    const char* Source;
+    const char* Box;
+    const char* Browse;
+    std::vector<const char*> Files;
+    std::function<TOpened()> Open;
+};
+
+// The next real file dialog takes the file's name, typed as the user types it.
+void AnswerFileDialog(const QString& file)
+{
+    TypeInNextFileDialog(QFileInfo(file).absolutePath(), {QFileInfo(file).fileName()});
+}
+
+template <typename Form, typename... Args>
+std::shared_ptr<Form> Shown(Args&&... args)
+{
+    auto form = std::make_shared<Form>(std::forward<Args>(args)...);
+    form->show();
+    QCoreApplication::processEvents();
+    return form;
+}
+
+// A form whose Browse asks a hook of its own: the hook answers the file set last.
+template <typename Form>
+TOpened Hooked(std::shared_ptr<Form> form, const std::function<void(Form&, std::shared_ptr<QString>)>& hook,
+               QWidget* root = nullptr)
+{
+    auto chosen = std::make_shared<QString>();
+    hook(*form, chosen);
+    return TOpened{form, root ? root : form.get(), [chosen](const QString& file) { *chosen = file; }};
+}
+
+// The enhanced wizard on its video page, over an album a few seconds long
+// (a music of its length asks nothing more).
+struct VideoWizard {
+    TEnhancedDocument Document;
+    TWizardSettings Settings;
+    std::unique_ptr<TForm21> Form;
+    VideoWizard()
+    {
+        Document.SetPhotos({QStringLiteral("a")});
+        for (TPlaybackRow& row : Document.LV1) {
+            row.Duration = QStringLiteral("1 s");
+            row.ShowTM = row.HideTM = QStringLiteral("0.5 s");
+        }
+        Settings.ResetForMode(TWizardMode::Video);
+        Form = std::make_unique<TForm21>();
+        Form->SetModel(&Document, &Settings);
+        Form->VideoPage->RunSoundSynthesisTool = nullptr;
+        Form->show();
+        Form->ShowPage(14);
+        QCoreApplication::processEvents();
+    }
+};
+
+TOpened OpenVideoWizard(bool lyrics)
+{
+    auto wizard = std::make_shared<VideoWizard>();
+    auto chosen = std::make_shared<QString>();
+    auto answer = [chosen](const QString&, const QString&) { return *chosen; };
+    (lyrics ? wizard->Form->VideoPage->ChooseLyricsFile : wizard->Form->VideoPage->ChooseMusicFile) = answer;
+    return TOpened{wizard, wizard->Form->VideoPage->ComboBox24->parentWidget(),
+                   [chosen](const QString& file) { *chosen = file; }};
+}
+
+TOpened OpenPanZoom()
+{
+    return Hooked<TForm26>(Shown<TForm26>(), [](TForm26& f, std::shared_ptr<QString> chosen) {
+        f.ChooseOpenFile = [chosen](const QString&) { return *chosen; };
+    });
+}
+
+TOpened OpenSlideshow()
+{
+    auto form = Shown<TForm8>();
+    form->Tag = 2;
+    return TOpened{form, form.get(), AnswerFileDialog};
+}
+
+TOpened OpenBook()
+{
+    return Hooked<TForm17>(Shown<TForm17>(), [](TForm17& f, std::shared_ptr<QString> chosen) {
+        f.ChooseOpenFile = [chosen](const QString&, const QString&) { return *chosen; };
+    });
+}
+
+TOpened OpenScene()
+{
+    return Hooked<TForm75>(Shown<TForm75>(), [](TForm75& f, std::shared_ptr<QString> chosen) {
+        f.ChooseOpenFile = [chosen](const QString&, const QString&, const QString&) { return *chosen; };
+    });
+}
+
+TOpened OpenFlash()
+{
+    return Hooked<TForm43>(Shown<TForm43>(nullptr, QStringList{QStringLiteral("a")}),
+                           [](TForm43& f, std::shared_ptr<QString> chosen) {
+                               f.ChooseOpenFiles = [chosen](const QString&, const QString&, bool, const QString&) {
+                                   return QStringList{*chosen};
+                               };
+                           });
+}
+
+template <typename Form>
+TOpened OpenWithChooser()
+{
+    return Hooked<Form>(Shown<Form>(), [](Form& f, std::shared_ptr<QString> chosen) {
+        f.ChooseFile = [chosen](QWidget*, const QString&, const QString&, bool, const QString&) { return *chosen; };
+    });
+}
+
+const std::vector<const char*> Pictures = {"good.jpg", "huge.png", "other.jpg"};
+
+// Every box of the program that takes a file both by Browse and by typing.
+const std::vector<TypedBox>& TypedBoxes()
+{
+    static const std::vector<TypedBox> boxes = {
+        {"pan-and-zoom: music", "slideshow/TForm26.cpp", "Edit13", "BitBtn10",
+         {"song.wav", "pic.wav", "plain.wav", "text.mp3", "song.wav"}, OpenPanZoom},
+        {"pan-and-zoom: lyrics", "slideshow/TForm26.cpp", "Edit14", "BitBtn11",
+         {"words.lrc", "picture.lrc", "song.lrc"}, OpenPanZoom},
+        {"slideshow video: music", "slideshow/TForm8.cpp", "Edit13", "BitBtn10", {"song.wav", "pic.wav", "plain.wav"},
+         OpenSlideshow},
+        {"slideshow video: lyrics", "slideshow/TForm8.cpp", "Edit14", "BitBtn11", {"words.lrc", "picture.lrc"},
+         OpenSlideshow},
+        {"slideshow: background picture", "slideshow/TForm8.cpp", "Edit1", "BitBtn1", Pictures, OpenSlideshow},
+        {"slideshow program: closing picture", "slideshow/TForm8.cpp", "Edit2", "BitBtn2", Pictures, OpenSlideshow},
+        {"slideshow program: icon", "slideshow/TForm8.cpp", "Edit10", "BitBtn7", {"good.jpg", "other.jpg"},
+         OpenSlideshow},
+        {"slideshow screensaver: icon", "slideshow/TForm8.cpp", "Edit11", "BitBtn8", {"good.jpg", "other.jpg"},
+         OpenSlideshow},
+        {"enhanced video: music", "wizard/WizardPageVideo.cpp", "ComboBox24", "BitBtn65",
+         {"song.wav", "pic.wav", "plain.wav", "song.wav"}, [] { return OpenVideoWizard(false); }},
+        {"enhanced video: lyrics", "wizard/WizardPageVideo.cpp", "Edit14", "BitBtn69", {"words.lrc", "picture.lrc"},
+         [] { return OpenVideoWizard(true); }},
+        {"enhanced album: icon", "wizard/TForm21_Generate.cpp", "Edit7", "BitBtn57", {"good.jpg", "other.jpg"},
+         [] {
+             auto wizard = std::make_shared<VideoWizard>();
+             auto chosen = std::make_shared<QString>();
+             wizard->Form->ChooseOpenFile = [chosen](const QString&, const QString&) { return *chosen; };
+             return TOpened{wizard, wizard->Form->Edit7->parentWidget(),
+                            [chosen](const QString& file) { *chosen = file; }};
+         }},
+        {"book: inner page picture", "slideshow/TForm17.cpp", "Edit4", "BitBtn3", Pictures, OpenBook},
+        {"book: page background", "slideshow/TForm17.cpp", "Edit5", "BitBtn4", Pictures, OpenBook},
+        {"book: page turning sound", "slideshow/TForm17.cpp", "Edit8", "BitBtn11", {"song.wav", "plain.wav"}, OpenBook},
+        {"book: icon", "slideshow/TForm17.cpp", "Edit10", "BitBtn7", Pictures, OpenBook},
+        {"book: back cover picture", "slideshow/TForm17.cpp", "Edit13", "BitBtn13", Pictures, OpenBook},
+        {"book: back cover mask", "slideshow/TForm17.cpp", "Edit14", "BitBtn14", Pictures, OpenBook},
+        {"MP3 to WAV: source", "media/TForm11.cpp", "Edit1", "Button1", {"tone.mp3", "text.mp3"},
+         [] { return TOpened{Shown<TForm11>(), nullptr, AnswerFileDialog}; }},
+        {"compress video: source", "media/VideoConversionDialogs.cpp", "Edit1", "Button1", {"tone.mp3", "text.mp3"},
+         [] {
+             auto chosen = std::make_shared<QString>();
+             // The tool's dialogs are one hook for all its forms, given back when the form goes.
+             auto kept = std::make_shared<TChooseFileProc>(VideoDialogChooseFile());
+             VideoDialogChooseFile() = [chosen](bool, const QString&, const QString&) { return *chosen; };
+             auto form = Shown<TForm96>();
+             std::shared_ptr<void> keep(nullptr, [form, kept](void*) mutable {
+                 form.reset();
+                 VideoDialogChooseFile() = *kept;
+             });
+             return TOpened{keep, form.get(), [chosen](const QString& file) { *chosen = file; }};
+         }},
+        {"format conversion: source", "media/TForm48.cpp", "Edit1", "BitBtn1", {"song.wav", "text.mp3"},
+         [] { return TOpened{Shown<TForm48>(), nullptr, AnswerFileDialog}; }},
+        {"lyrics choice: file", "media/TForm38.cpp", "Edit1", "BitBtn1", {"words.lrc", "picture.lrc"},
+         OpenWithChooser<TForm38>},
+        {"easy karaoke: music", "media/TForm64.cpp", "Edit1", "BrowseButton",
+         {"song.wav", "plain.wav", "pic.wav", "text.mp3"}, OpenWithChooser<TForm64>},
+        {"karaoke to LRC: file", "media/TForm73.cpp", "Edit1", "BitBtn1", {"words.lrc", "song.lrc"},
+         OpenWithChooser<TForm73>},
+        {"particle dialog: picture", "dialogs/TForm76.cpp", "Edit1", "Button1", Pictures,
+         [] {
+             return Hooked<TForm76>(Shown<TForm76>(QStringList{"When start playing", "Specify a custom time"}),
+                                    [](TForm76& f, std::shared_ptr<QString> chosen) {
+                                        f.ChoosePicture = [chosen](const QString&, const QString&) { return *chosen; };
+                                    });
+         }},
+        {"scene dialog: background", "sceneforms/TForm75.cpp", "Edit1", "Button1", Pictures, OpenScene},
+        {"scene dialog: frame", "sceneforms/TForm75.cpp", "Edit2", "Button2", Pictures, OpenScene},
+        {"scene dialog: particle picture", "sceneforms/TForm75.cpp", "Edit4", "Button4", Pictures, OpenScene},
+        {"Flash wizard: loading picture", "flashwizard/TForm43.cpp", "Edit2", "BitBtn6", Pictures, OpenFlash},
+        {"Flash wizard: opening picture", "flashwizard/TForm43.cpp", "Edit3", "BitBtn13", Pictures, OpenFlash},
+        {"Flash wizard: background picture", "flashwizard/TForm43.cpp", "Edit4", "BitBtn18", Pictures, OpenFlash},
+    };
+    return boxes;
+}
+
+template <typename T>
+T* Named(const TOpened& opened, const char* name)
+{
+    QWidget* root = opened.Root;
+    const QList<T*> found = root->findChildren<T*>(QString::fromLatin1(name));
+    EXPECT_EQ(found.size(), 1) << name;
+    return found.value(0);
+}
+
+// What the user sees of the form: every box's text and every tick.
+QStringList FormState(QWidget* root)
+{
+    QStringList state;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            state << name + QStringLiteral(" shows ") + combo->currentText();
+        else if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !qobject_cast<QComboBox*>(w->parentWidget()))
+            state << name + QStringLiteral(" holds ") + edit->text();
+        else if (auto* text = qobject_cast<QPlainTextEdit*>(w))
+            state << name + QStringLiteral(" holds ") + text->toPlainText();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable())
+            state << name + (button->isChecked() ? QStringLiteral(" ticked") : QStringLiteral(" unticked"));
+    }
+    return state;
+}
+
+// The box's line: the box itself, or an editable combo's.
+QLineEdit* LineOf(QWidget* box)
+{
+    auto* combo = qobject_cast<QComboBox*>(box);
+    return combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(box);
+}
+
+// Types text into the box over what it holds, key by key, and leaves it.
+void TypeAndLeave(QWidget* box, const QString& text)
+{
+    QLineEdit* line = LineOf(box);
+    line->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+    // What a box with a history would complete the name to is put aside.
+    if (line->hasSelectedText())
+        QTest::keyClick(box, Qt::Key_Delete);
+    // Leaving the box: the focus goes on to the next control.
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(line, &out);
+    QCoreApplication::processEvents();
+}
+
+void Browse(const TOpened& opened, QAbstractButton* button, const QString& file)
+{
+    opened.Answer(file);
+    button->click();
+    QCoreApplication::processEvents();
+}
+
+struct Outcome {
+    QStringList State;
+    QStringList Said;
+};
+
+// The box's form after the first file by Browse, then file by Browse or typed.
+Outcome Choose(const TypedBox& entry, const QString& first, const QString& file, bool typed)
+{
+    ScriptedMessages messages;
+    LyricRefusalMessages refusals;
+    TOpened opened = entry.Open();
+    if (!opened.Root)
+        opened.Root = static_cast<QWidget*>(opened.Keep.get());
+    auto* box = Named<QWidget>(opened, entry.Box);
+    auto* button = Named<QAbstractButton>(opened, entry.Browse);
+    if (!box || !button)
+        return {};
+    Browse(opened, button, first);
+    const qsizetype from = messages.Shown.size();
+    if (typed)
+        TypeAndLeave(box, file);
+    else
+        Browse(opened, button, file);
+    return {FormState(opened.Root), ShownTexts(messages).mid(from)};
+}
+
+} // namespace
+
+// Each box, after a file chosen by Browse, takes each other file typed into
+// it as its Browse takes it: the same boxes, ticks and words, said once.
+TEST(TypedPaths, ATypedFileDoesWhatBrowseDoes)
+{
+    NewAlbumModel();
+    const TypedMaterial& material = TypedMaterial::Get();
+    for (const TypedBox& entry : TypedBoxes()) {
+        SCOPED_TRACE(entry.Name);
+        for (std::size_t i = 1; i < entry.Files.size(); ++i) {
+            SCOPED_TRACE(entry.Files[i]);
+            const QString first = material.File(entry.Files[0]), file = material.File(entry.Files[i]);
+            const Outcome browsed = Choose(entry, first, file, false);
+            const Outcome typed = Choose(entry, first, file, true);
+            EXPECT_EQ(typed.Said.join(" | ").toStdString(), browsed.Said.join(" | ").toStdString());
+            EXPECT_EQ(typed.State.size(), browsed.State.size());
+            for (qsizetype n = 0; n < std::min(typed.State.size(), browsed.State.size()); ++n)
+                EXPECT_EQ(typed.State[n].toStdString(), browsed.State[n].toStdString()) << "typed, then browsed";
+        }
+    }
+}
+
+// A music whose lyrics file is refused, chosen after one with lyrics: while
+// the refusal is on the screen, the lyrics box no longer shows the earlier
+// music's lyrics, nor is it ticked, whether the music was browsed or typed.
+TEST(TypedPaths, ARefusedLyricFileIsNamedOverAnEmptyLyricsBox)
+{
+    NewAlbumModel();
+    const TypedMaterial& material = TypedMaterial::Get();
+    for (const char* name : {"pan-and-zoom: music", "slideshow video: music", "enhanced video: music"}) {
+        const auto entry = std::find_if(TypedBoxes().begin(), TypedBoxes().end(),
+                                        [name](const TypedBox& box) {
+                                            return QLatin1String(box.Name) == QLatin1String(name);
+                                        });
+        ASSERT_NE(entry, TypedBoxes().end()) << name;
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (typed ? ", typed" : ", browsed"));
+            ScriptedMessages messages;
+            LyricRefusalMessages refusals;
+            TOpened opened = entry->Open();
+            auto* box = Named<QWidget>(opened, entry->Box);
+            auto* button = Named<QAbstractButton>(opened, entry->Browse);
+            auto* lyrics = Named<QLineEdit>(opened, "Edit14");
+            auto* tick = Named<QCheckBox>(opened, "Ck30");
+            ASSERT_TRUE(box && button && lyrics && tick);
+            Browse(opened, button, material.File("song.wav"));
+            ASSERT_EQ(lyrics->text(), material.File("song.lrc"));
+            QStringList under;
+            messages.OnShown = [&](const ShownMessage&) {
+                under << lyrics->text() + (tick->isChecked() ? QStringLiteral(" ticked") : QStringLiteral(" unticked"));
+            };
+            if (typed)
+                TypeAndLeave(box, material.File("pic.wav"));
+            else
+                Browse(opened, button, material.File("pic.wav"));
+            // The lookup names each refused file it meets, the music's own first.
+            ASSERT_FALSE(messages.Shown.isEmpty());
+            EXPECT_TRUE(messages.Shown[0].Text.contains(material.File("pic.lrc")));
+            for (const QString& text : ShownTexts(messages))
+                EXPECT_TRUE(text.contains(QStringLiteral(" is not used: "))) << text.toStdString();
+            for (const QString& state : under)
+                EXPECT_EQ(state.toStdString(), " unticked") << "under the refusal";
+            EXPECT_EQ(lyrics->text(), "");
+            EXPECT_FALSE(tick->isChecked());
+        }
+    }
+}
+
+namespace {
+
+// The boxes a Browse button stands beside in its row that the user can type into.
+QList<QWidget*> TypedBoxesBeside(QAbstractButton* button)
+{
+    QList<QWidget*> beside;
+    std::function<QLayout*(QLayout*)> holding = [&](QLayout* layout) -> QLayout* {
+        if (!layout)
+            return nullptr;
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (item->widget() == button)
+                return layout;
+            if (QLayout* found = holding(item->layout()))
+                return found;
+        }
+        return nullptr;
+    };
+    QLayout* layout = holding(button->parentWidget() ? button->parentWidget()->layout() : nullptr);
+    if (!layout)
+        return beside;
+    int row = -1, column = 0, rowSpan = 0, columnSpan = 0;
+    auto* grid = qobject_cast<QGridLayout*>(layout);
+    if (grid)
+        grid->getItemPosition(grid->indexOf(button), &row, &column, &rowSpan, &columnSpan);
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget* w = layout->itemAt(i)->widget();
+        if (!w || w->isHidden())
+            continue;
+        if (grid) {
+            int r = 0;
+            grid->getItemPosition(i, &r, &column, &rowSpan, &columnSpan);
+            if (r != row)
+                continue;
+        }
+        QLineEdit* line = LineOf(w);
+        if (line && !line->isReadOnly())
+            beside << w;
+    }
+    return beside;
+}
+
+bool IsBrowseButton(const QAbstractButton* button)
+{
+    const QString caption = QString(button->text()).remove(QLatin1Char('&'));
+    return caption.startsWith(QLatin1String("Browse")) || caption.startsWith(QStringLiteral("浏览"))
+           || caption == QLatin1String("...");
+}
+
+} // namespace
+
+// Every Browse button of the listed forms that stands beside a box the user
+// can type into has that box in the list; every source that makes a Browse
+// button is a source of the list or has no such box.
+TEST(TypedPaths, EveryBoxBesideABrowseIsInTheList)
+{
+    NewAlbumModel();
+    QSet<QString> listed, sources;
+    for (const TypedBox& entry : TypedBoxes()) {
+        listed << QString::fromLatin1(entry.Source) + QLatin1Char(':') + QLatin1String(entry.Box);
+        sources << QString::fromLatin1(entry.Source);
+    }
+    // Boxes that name a file to write: typing a name there runs nothing,
+    // as a name to write is taken when the work starts.
+    for (const char* writes : {"media/TForm11.cpp:Edit2"})
+        listed << QString::fromLatin1(writes);
+    QSet<QString> opened;
+    for (const TypedBox& entry : TypedBoxes()) {
+        if (opened.contains(QString::fromLatin1(entry.Source)))
+            continue;
+        opened << QString::fromLatin1(entry.Source);
+        TOpened form = entry.Open();
+        if (!form.Root)
+            form.Root = static_cast<QWidget*>(form.Keep.get());
+        for (QAbstractButton* button : form.Root->findChildren<QAbstractButton*>()) {
+            if (!IsBrowseButton(button))
+                continue;
+            for (QWidget* box : TypedBoxesBeside(button))
+                EXPECT_TRUE(listed.contains(QString::fromLatin1(entry.Source) + QLatin1Char(':') + box->objectName()))
+                    << entry.Source << ": " << box->objectName().toStdString() << " beside "
+                    << button->objectName().toStdString() << " is in no row of the list";
+        }
+    }
+    // Sources whose Browse buttons fill no box the user can type into.
+    const QSet<QString> without = {
+        QStringLiteral("wizard/WizardPageWindow.cpp"),     // its history box takes picks only
+        QStringLiteral("wizard/WizardPageBackground.cpp"), // the same
+        QStringLiteral("wizard/WizardPageAnimation.cpp"),  // the same
+        QStringLiteral("app/TForm81.cpp"),                 // a read-only source box
+        QStringLiteral("media/TForm14.cpp"),               // the same
+        QStringLiteral("media/TForm55.cpp"),               // the same
+        QStringLiteral("media/TForm57.cpp"),               // the same
+        QStringLiteral("slideshow/TForm24.cpp"),           // the same
+        QStringLiteral("slideshow/TForm25.cpp"),           // the same
+        QStringLiteral("album/TForm83.cpp"),               // a folder, not a file
+        QStringLiteral("app/TForm1_PhotoList.cpp"),        // "..." sets texts of several photos
+        QStringLiteral("wizard/TForm21_TempletLoad.cpp"),  // a file dialog's title
+        QStringLiteral("flashwizard/TForm43_Pages.cpp"),   // the same
+        QStringLiteral("flashwizard/TForm56.cpp"),         // the same
+        QStringLiteral("enhanced/AlbumDataWriter.cpp"),    // progress texts
+    };
+    static const QRegularExpression browse(QStringLiteral("\"(&?B&?rowse[^\"]*|[^\"]*浏览[^\"]*|\\.\\.\\.)\""));
+    static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
+    const QString root = QStringLiteral(QZ_SOURCE_DIR);
+    QSet<QString> found;
+    for (const QString& file : ProgramSourceFiles(root)) {
+        if (!file.endsWith(QLatin1String(".cpp")))
+            continue;
+        const QString code = QString::fromUtf8(ReadTestFile(file)).remove(comment);
+        const QString source = QDir(root).relativeFilePath(file);
+        if (!code.contains(browse))
+            continue;
+        found << source;
+        EXPECT_TRUE(sources.contains(source) || without.contains(source))
+            << source.toStdString() << " makes a Browse button and is in no row of the list";
+    }
+    for (const QString& source : sources)
+        EXPECT_TRUE(found.contains(source)) << source.toStdString() << " is in the list and makes no Browse button";
+}
