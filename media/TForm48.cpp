@@ -109,6 +109,8 @@ TForm48::TForm48(QWidget* owner) : QDialog(owner)
     all->addWidget(PB1);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm48::BitBtn1Click);
+    // A music typed into the box is refused as a browsed one is.
+    TakeTypedFile(Edit1, [this](const QString& file) { return TakeChosenSource(this, Edit1, file, SourceRefusal(file)); });
     connect(Button1, &QPushButton::clicked, this, &TForm48::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm48::Button2Click);
     UpdateFFmpegph();
@@ -141,7 +143,8 @@ void TForm48::BitBtn1Click()
     const QString file =
         ChooseOpenFileDialog(this, QStringLiteral("WAV、MP3、WMA (*.wav *.mp3 *.wma)"));
     // A file that is no sound is refused here, and the music chosen before
-    // stays; a name typed into the field is checked at Convert.
+    // stays; a name typed into the field is checked as the box is left and
+    // again at Convert.
     if (!file.isEmpty())
         TakeChosenSource(this, Edit1, file, SourceRefusal(file));
 }

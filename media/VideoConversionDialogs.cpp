@@ -395,6 +395,11 @@ TForm96::TForm96(QWidget* owner)
     layout->addLayout(OkCancelRow(BitBtn1, BitBtn2));
     layout->addWidget(PB);
     connect(Button1, &QPushButton::clicked, this, &TForm96::Button1Click);
+    // A video typed into the box is refused as a browsed one is.
+    TakeTypedFile(Edit1, [this](const QString& name) {
+        int length = 0;
+        return TakeChosenSource(this, Edit1, name, CompressRefusal(name, length));
+    });
     connect(BitBtn1, &QPushButton::clicked, this, &TForm96::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     FitDialogToContent(this);
