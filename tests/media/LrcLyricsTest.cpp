@@ -380,6 +380,17 @@ TEST(SrtFile, SubtitlesAreKnownByTheirStructure)
         {"loose.lrc", "00:00:01,000 --> 00:00:02,000\r\nNo number\r\n", true, {{1000, "No number"}, {2000, ""}}},
         {"arrow.lrc", "[ti:Arrows]\r\n[00:01.00]a --> b\r\n[00:02.00]1\r\n", false, {{1000, "a --> b"}, {2000, "1"}}},
         {"number-first.lrc", "1\r\n[00:01.00]x --> y\r\n", false, {{1000, "x --> y"}}},
+        // Twelve characters before the arrow are no time of a subtitle.
+        {"number-then-twelve.lrc", "1\r\n[00:12.34]Hi --> there\r\n[00:15.00]Next line\r\n[00:18.00]Third line\r\n",
+         false, {{12340, "Hi --> there"}, {15000, "Next line"}, {18000, "Third line"}}},
+        {"number-then-words.lrc", "1\r\nHello world! --> x\r\n[00:01.00]a", false, {{1000, "a"}}},
+        {"hours-as-letters.lrc", "1\r\nab:cd:ef,ghi --> 00:00:02,000\r\n[00:01.00]a\r\n", false, {{1000, "a"}}},
+        // A subtitle's words may hold an arrow; the time line may hold the
+        // subtitle's place after its end time, and a "." for its ",".
+        {"arrow-in-words.srt",
+         "1\r\n00:00:01,000 --> 00:00:02,000 X1:10 X2:90 Y1:5 Y2:20\r\nGo --> there\r\nnow\r\n\r\n"
+         "2\r\n00:00:03.500 --> 00:00:04.000\r\nEnd\r\n",
+         true, {{1000, "Go --＞ there now"}, {2000, ""}, {3500, "End"}, {4000, ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,8 +455,11 @@ TEST(SrtFile, SrtTimeToLrc)
         const char* lrc;
     };
     const Case cases[] = {
-        {"00:01:02,500", "01:02.500"}, {"01:40:00,000", "100:00.000"}, {"0a:01:02,500", "01:02.500"},
-        {"00:01:02.500", "01:02.500"}, {"1:02,5", "1:02.5"},           {"10:00:00,001", "600:00.001"},
+        {"00:01:02,500", "01:02.500"}, {"01:40:00,000", "100:00.000"}, {"00:01:02.500", "01:02.500"},
+        {"10:00:00,001", "600:00.001"}, {"99:59:59,999", "5999:59.999"},
+        // Anything else is no time of a subtitle.
+        {"0a:01:02,500", ""}, {"1:02,5", ""}, {"[00:12.34]Hi", ""}, {"00:01:02;500", ""}, {"00-01-02,500", ""},
+        {"00:60:00,000", ""}, {"00:00:60,000", ""}, {"00:01:02,50", ""}, {"00:01:02,5000", ""}, {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SrtTimeToLrc(c.srt), QLatin1String(c.lrc)) << c.srt;
