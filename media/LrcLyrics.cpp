@@ -3,6 +3,7 @@
 #include "media/TextFiles.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <climits>
@@ -395,6 +396,16 @@ QString SrtTimeToLrc(const QString& text)
 
 namespace {
 
+// SubRip's formatting tags: italic, bold, underline and font, opened and
+// closed, in any case. They tell a player how to draw the words; they are
+// none of the words.
+QString WithoutSubRipTags(QString text)
+{
+    static const QRegularExpression tags(QStringLiteral("<(/?[ibu]|/font|font(\\s[^<>]*)?)>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return text.remove(tags);
+}
+
 QString SubtitleTextForLrc(QString text)
 {
     // An LRC line takes "[" ... "]" for a tag and drops it (or reads a time in
@@ -402,6 +413,7 @@ QString SubtitleTextForLrc(QString text)
     // and no LRC reader knows an escape. The full-width brackets show the
     // same and are no tag to any reader, so the text reads back as it is from
     // every LRC file written from it.
+    text = WithoutSubRipTags(std::move(text));
     text.replace(QLatin1Char('['), QChar(0xFF3B));
     text.replace(QLatin1Char(']'), QChar(0xFF3D));
     text.replace(QLatin1Char('<'), QChar(0xFF1C));

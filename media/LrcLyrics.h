@@ -97,7 +97,8 @@ QString LrcHeading(const TLRCList& list, const QString& joint);
 // the list is then unchanged. A subtitle begins at a line of real times
 // (IsSubRipText); an arrow among its words is one of its words. Each
 // subtitle gives an entry at its start with its text (its lines joined by a
-// blank, as it stands but for its square and angle brackets, which
+// blank, without SubRip's formatting tags <i> <b> <u> <font …> and their
+// closing ones, as it stands but for its square and angle brackets, which
 // become full-width ones: "Hello [there]" is
 // "Hello ［there］", "la <00:02.50> la" is "la ＜00:02.50＞ la") and an empty
 // entry at its end. No LRC reader takes a full-width bracket for a tag or a

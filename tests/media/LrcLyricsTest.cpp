@@ -305,7 +305,8 @@ TEST(SrtFile, CuesBecomeEntriesWithAnEmptyEntryAtTheirEnd)
 }
 
 // A subtitle has no tags and no word times: brackets and what stands in
-// them are its words. Its square and angle brackets are held as full-width
+// them are its words, but for SubRip's formatting tags, which say how its
+// words are drawn. Its square and angle brackets are held as full-width
 // ones, which no LRC reader takes for a tag or a word time, so an LRC file
 // written from the subtitles reads back with the same text, where lyrics are
 // shown (word times left out), in the lyric editor (word times kept) and in
@@ -321,7 +322,12 @@ TEST(SrtFile, BracketsInASubtitleAreText)
     for (const Case& c : {Case{"la [00:02.50] la", "la ［00:02.50］ la"}, {"[00:01.00]x", "［00:01.00］x"},
                           {"Hello [there]", "Hello ［there］"}, {"la <00:02.50> la", "la ＜00:02.50＞ la"},
                           {"a <00:01.00> b [c] ]d[", "a ＜00:01.00＞ b ［c］ ］d［"},
-                          {"<00:0<100:00.000>1.5>", "＜00:0＜100:00.000＞1.5＞"}, {"<i>Italic</i>", "＜i＞Italic＜/i＞"}}) {
+                          {"<00:0<100:00.000>1.5>", "＜00:0＜100:00.000＞1.5＞"},
+                          // SubRip's own formatting tags are none of the words.
+                          {"<i>Italic</i>", "Italic"}, {"<B>Bold</B> and <u>under</u>", "Bold and under"},
+                          {"<font color=\"#ff0000\">Red</font> <I>x</i> <FONT>y</Font>", "Red x y"},
+                          {"la <00:02.50> <i>la</i>", "la ＜00:02.50＞ la"}, {"1 < 2 > 0", "1 ＜ 2 ＞ 0"},
+                          {"<br> <fontx> <i >", "＜br＞ ＜fontx＞ ＜i ＞"}}) {
         SCOPED_TRACE(c.subtitle);
         const QString file = dir + "/cue.srt";
         ASSERT_TRUE(WriteTestFile(file, QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n") + c.subtitle + "\r\n"));
@@ -366,7 +372,7 @@ TEST(SrtFile, SubtitlesAreKnownByTheirStructure)
                                  "4\r\n00:00:06,000 --> 00:00:07,000\r\n<i>Italic end</i>\r\n";
     const EntryList fourSubtitles{{1000, "First subtitle line"}, {2000, ""}, {2500, "Hello ［there］ friend"},
                                   {3500, ""}, {4000, "la ［00:02.50］ la"}, {5000, ""},
-                                  {6000, "＜i＞Italic end＜/i＞"}, {7000, ""}};
+                                  {6000, "Italic end"}, {7000, ""}};
     struct Case {
         const char* name;
         QByteArray bytes;

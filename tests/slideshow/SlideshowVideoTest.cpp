@@ -1559,11 +1559,13 @@ TEST_F(VideoWizardTest, ACorrectedCopyOfReadOnlyLyricsServesOneVideoOnly)
 // Subtitles are drawn on the frames as LRC lyrics are, in the AVI and in
 // an MP4 whose music is not repeated: under their own ".srt" name and under
 // an ".lrc" name, a subtitle holding a bracketed time too. A frame before the
-// first subtitle shows nothing of them (an untitled song has no heading).
+// first words shows nothing of them (an untitled song has no heading), nor
+// of a subtitle holding only SubRip's formatting tags, which are not drawn.
 TEST_F(VideoWizardTest, SubtitlesAreDrawnOnTheFrames)
 {
-    const QByteArray subtitles = "1\r\n00:00:01,000 --> 00:00:03,000\r\nHELLO [00:02.50] WORLD\r\n\r\n"
-                                 "2\r\n00:00:03,100 --> 00:00:03,300\r\nLAST\r\n";
+    const QByteArray subtitles = "1\r\n00:00:00,200 --> 00:00:00,600\r\n<B><i></I></b><font color=\"#ffff00\"></font>\r\n\r\n"
+                                 "2\r\n00:00:01,000 --> 00:00:03,000\r\n<i>HELLO</i> [00:02.50] WORLD\r\n\r\n"
+                                 "3\r\n00:00:03,100 --> 00:00:03,300\r\nLAST\r\n";
     struct Case {
         const char* lyrics;
         QAction* TForm8::*format;
@@ -1584,7 +1586,7 @@ TEST_F(VideoWizardTest, SubtitlesAreDrawnOnTheFrames)
         EXPECT_EQ(ReadTestFile(lyrics), subtitles);
         const QByteArray frames = DecodeFramesBgr(target, 41, dir);
         ASSERT_GE(frames.size(), 41 * 160 * 120 * 3);
-        EXPECT_EQ(YellowPixels(frames, 10, 160, 120, 0, 120), 0) << "0.4 s, before the first subtitle";
+        EXPECT_EQ(YellowPixels(frames, 10, 160, 120, 0, 120), 0) << "0.4 s, a subtitle of tags only";
         EXPECT_GT(YellowPixels(frames, 40, 160, 120, 80, 120), 30) << "1.6 s, the first subtitle";
         EXPECT_EQ(YellowPixels(frames, 40, 160, 120, 0, 60), 0);
     }
