@@ -60,6 +60,8 @@ std::vector<LyricKindFile> KindFiles(const QString& dir)
     return {
         {"song.lrc", "[ti:Song]\r\n[ar:Band]\r\n[00:01.00]First line\r\n[00:02.00]Second line\r\n", lines},
         {"enhanced.lrc", "[00:01.00]<00:01.00> First <00:01.50> line\r\n[00:02.00]Second <00:02.40> line\r\n", lines},
+        // A vertical tab or a form feed between two words parts them.
+        {"separated.lrc", "[00:01.00]First\x0Bline\r\n[00:02.00]Second\x0C\x1Fline\r\n", lines},
         {"subs.srt", subtitles, subtitleTexts},
         {"subsnamed.lrc", subtitles, subtitleTexts},
         {"song.ksc",
