@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <QFloat16>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPluginLoader>
 #include <QScopeGuard>
 
@@ -1785,10 +1786,24 @@ QImageIOPlugin* QtsOwnPlugin(const QString& file)
 }
 
 // An animation's first frame as Qt's own WebP reader composes it on its
-// canvas (within the limit on a picture's pixels already).
+// canvas (within the limit on a picture's pixels already). Qt's reader holds
+// the whole canvas, so a canvas past the memory Qt gives a picture is refused
+// with its size before any frame is decoded.
 bool ReadAnimatedWebp(const QByteArray& bytes, QSize canvas, const PictureReduction& reductionFor, QImage& picture,
                       QString& why, QSize* stored, QSizeF& covered)
 {
+    if (!WithinQtsAllocationLimit(canvas)) {
+        QLocale grouped(QLocale::C);
+        grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+        const int megabytes = QImageReader::allocationLimit();
+        why = QStringLiteral("It announces %1 x %2 pixels, more than the %3 (%4 MB at four bytes a pixel) an "
+                             "animated picture may have.")
+                  .arg(canvas.width())
+                  .arg(canvas.height())
+                  .arg(grouped.toString((qint64(megabytes) << 20) / 4))
+                  .arg(megabytes);
+        return false;
+    }
     static QImageIOPlugin* const webp = QtsOwnPlugin(QStringLiteral("libqwebp.so"));
     QBuffer buffer;
     buffer.setData(bytes);

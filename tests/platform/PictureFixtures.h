@@ -925,10 +925,13 @@ inline QByteArray WebpBytes(const QImage& source, bool lossless)
     return bytes;
 }
 
-// An animated WebP of two frames on a canvas of their size, the first drawn
-// first: each frame a lossless picture in its ANMF chunk.
-inline QByteArray AnimatedWebp(const QImage& first, const QImage& second)
+// An animated WebP of two frames on a canvas of their size (or the canvas
+// given), the first drawn first: each frame a lossless picture in its ANMF
+// chunk.
+inline QByteArray AnimatedWebp(const QImage& first, const QImage& second, QSize canvas = QSize())
 {
+    if (!canvas.isValid())
+        canvas = first.size();
     const auto put24 = [](QByteArray& b, int v) {
         for (int shift = 0; shift < 24; shift += 8)
             b += char((v >> shift) & 0xFF);
@@ -948,8 +951,8 @@ inline QByteArray AnimatedWebp(const QImage& first, const QImage& second)
     const QByteArray anim = exifchunk::RiffChunk("ANIM", QByteArray(6, '\0'));
     QByteArray header(1, char(0x02 | 0x10));   // an animation, with alpha
     header += QByteArray(3, '\0');
-    put24(header, first.width() - 1);
-    put24(header, first.height() - 1);
+    put24(header, canvas.width() - 1);
+    put24(header, canvas.height() - 1);
     const QByteArray chunks = exifchunk::RiffChunk("VP8X", header) + anim + frames;
     QByteArray file("RIFF");
     exifchunk::PutLittle32(file, quint32(4 + chunks.size()));
