@@ -44,6 +44,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QUrl>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -1411,8 +1413,10 @@ TEST_F(VideoWizardTest, ADiskThatFillsWhileTheMusicGoesInKeepsTheOlderFileAndSay
 
 // A video whose chosen name is a symbolic link is written through it, as a
 // save is: the link stays and names the new video, in the other folder. While
-// it is made, the user's folder shows no file but the link, and afterwards
-// nothing is left beside either.
+// it is made, the user's folder shows no file but the link, the other folder
+// the older video and hidden parts named after it once (".~NAME.partN.EXT",
+// the silent video's own part too), and afterwards nothing is left beside
+// either.
 TEST_F(VideoWizardTest, AVideoChosenThroughALinkReplacesTheFileTheLinkNames)
 {
     struct Case {
@@ -1441,15 +1445,24 @@ TEST_F(VideoWizardTest, AVideoChosenThroughALinkReplacesTheFileTheLinkNames)
         const auto visible = [&place] { return QDir(place).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); };
         const QStringList expectedVisible{QLatin1String(c.name), QStringLiteral("videos")};
         QStringList seen;
+        QSet<QString> parts;
         QObject::connect(w.Pb, &QProgressBar::valueChanged, &w, [&] {
             if (visible() != expectedVisible)
                 seen << visible().join(QLatin1Char(' '));
+            for (const QString& name :
+                 QDir(QFileInfo(real).path()).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden))
+                parts << name;
         });
         ScriptedMessages messages;
         w.BitBtn9Click();
         for (const ShownMessage& m : messages.Shown)
             EXPECT_EQ(m.Icon, MsgIcon::Question) << m.Text.toStdString();
         EXPECT_TRUE(seen.isEmpty()) << seen.join(" | ").toStdString();
+        EXPECT_FALSE(parts.isEmpty()) << "the video is made in hidden parts beside the file it replaces";
+        const QRegularExpression partName(QStringLiteral("^\\.~%1\\.part\\d+\\.[a-z0-9]+$")
+                                              .arg(QRegularExpression::escape(QFileInfo(real).completeBaseName())));
+        for (const QString& part : parts)
+            EXPECT_TRUE(partName.match(part).hasMatch()) << part.toStdString();
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
         const QJsonArray streams = ProbeStreams(real);
