@@ -1168,7 +1168,8 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
                        (!page.Tiled || page.PieceWidth % 8 == 0);
         page.OneIsWhite = image.photometric == PHOTOMETRIC_MINISBLACK;
         page.StraightGrey = image.isContig && image.bitspersample == 8 && image.alpha == EXTRASAMPLE_UNASSALPHA &&
-                            (image.photometric == PHOTOMETRIC_MINISWHITE || image.photometric == PHOTOMETRIC_MINISBLACK);
+                            (image.photometric == PHOTOMETRIC_MINISWHITE ||
+                             image.photometric == PHOTOMETRIC_MINISBLACK);
     }
     // What the read holds at once: libtiff's decoded strip or tile (one a
     // plane it takes, four for separate planes read by the RGBA reader) and

@@ -51,7 +51,8 @@ QByteArray KaraokeBytes(const QString& dir)
 
 std::vector<LyricKindFile> KindFiles(const QString& dir)
 {
-    const QByteArray subtitles = "1\r\n00:00:01,000 --> 00:00:01,800\r\n<i>First</i> <font color=\"red\">line</font>\r\n\r\n"
+    const QByteArray subtitles = "1\r\n00:00:01,000 --> 00:00:01,800\r\n"
+                                 "<i>First</i> <font color=\"red\">line</font>\r\n\r\n"
                                  "2\r\n00:00:02,000 --> 00:00:02,800\r\nla [00:02.50] la\r\n\r\n"
                                  "3\r\n00:00:03,000 --> 00:00:03,800\r\nla <00:02.50> la\r\n";
     const QStringList subtitleTexts{QStringLiteral("First line"), QStringLiteral("la ［00:02.50］ la"),

@@ -772,7 +772,8 @@ inline QImage LibtiffPicture(const QString& path)
             const int a = int(TIFFGetA(p));
             // Premultiplied to the nearest, as the program holds stored samples.
             const auto held = [&](int c) { return straightGrey ? (c * a + 127) / 255 : c; };
-            image.setPixel(int(x), int(y), qRgba(held(int(TIFFGetR(p))), held(int(TIFFGetG(p))), held(int(TIFFGetB(p))), a));
+            image.setPixel(int(x), int(y),
+                           qRgba(held(int(TIFFGetR(p))), held(int(TIFFGetG(p))), held(int(TIFFGetB(p))), a));
         }
     return image;
 }

@@ -1576,7 +1576,8 @@ TEST_F(VideoWizardTest, ACorrectedCopyOfReadOnlyLyricsServesOneVideoOnly)
 // of a subtitle holding only SubRip's formatting tags, which are not drawn.
 TEST_F(VideoWizardTest, SubtitlesAreDrawnOnTheFrames)
 {
-    const QByteArray subtitles = "1\r\n00:00:00,200 --> 00:00:00,600\r\n<B><i></I></b><font color=\"#ffff00\"></font>\r\n\r\n"
+    const QByteArray subtitles = "1\r\n00:00:00,200 --> 00:00:00,600\r\n"
+                                 "<B><i></I></b><font color=\"#ffff00\"></font>\r\n\r\n"
                                  "2\r\n00:00:01,000 --> 00:00:03,000\r\n<i>HELLO</i> [00:02.50] WORLD\r\n\r\n"
                                  "3\r\n00:00:03,100 --> 00:00:03,300\r\nLAST\r\n";
     struct Case {
