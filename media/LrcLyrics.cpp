@@ -3,10 +3,12 @@
 #include "media/TextFiles.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -376,17 +378,33 @@ void ParseLrcLines(const QStringList& lines, TLRCList& list, LrcWordTimes wordTi
 
 QString SrtTimeToLrc(const QString& text)
 {
-    if (text.size() != 12) {
-        QString out = text;
-        out.replace(QLatin1Char(','), QLatin1Char('.'));
-        return out;
-    }
-    auto digit = [&](int i) { return IsDigit(text[i]) ? text[i].unicode() - '0' : 0; };
-    const int minutes = (digit(0) * 10 + digit(1)) * 60 + digit(3) * 10 + digit(4);
+    // hh:mm:ss,mmm: digits where digits stand, the separators where they
+    // stand, minutes and seconds below 60. A "." for the "," is taken, as
+    // some subtitle tools write it.
+    if (text.size() != 12 || text[2] != QLatin1Char(':') || text[5] != QLatin1Char(':') ||
+        (text[8] != QLatin1Char(',') && text[8] != QLatin1Char('.')))
+        return QString();
+    for (int i : {0, 1, 3, 4, 6, 7, 9, 10, 11})
+        if (!IsDigit(text[i]))
+            return QString();
+    auto number = [&](int i) { return (text[i].unicode() - '0') * 10 + (text[i + 1].unicode() - '0'); };
+    if (number(3) >= 60 || number(6) >= 60)
+        return QString();
+    const int minutes = number(0) * 60 + number(3);
     return QStringLiteral("%1:%2.%3").arg(minutes, 2, 10, QLatin1Char('0')).arg(text.mid(6, 2), text.mid(9, 3));
 }
 
 namespace {
+
+// SubRip's formatting tags: italic, bold, underline and font, opened and
+// closed, in any case. They tell a player how to draw the words; they are
+// none of the words.
+QString WithoutSubRipTags(QString text)
+{
+    static const QRegularExpression tags(QStringLiteral("<(/?[ibu]|/font|font(\\s[^<>]*)?)>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return text.remove(tags);
+}
 
 QString SubtitleTextForLrc(QString text)
 {
@@ -395,6 +413,7 @@ QString SubtitleTextForLrc(QString text)
     // and no LRC reader knows an escape. The full-width brackets show the
     // same and are no tag to any reader, so the text reads back as it is from
     // every LRC file written from it.
+    text = WithoutSubRipTags(std::move(text));
     text.replace(QLatin1Char('['), QChar(0xFF3B));
     text.replace(QLatin1Char(']'), QChar(0xFF3D));
     text.replace(QLatin1Char('<'), QChar(0xFF1C));
@@ -402,32 +421,53 @@ QString SubtitleTextForLrc(QString text)
     return text;
 }
 
+// A subtitle's time line: "start --> end", each time hh:mm:ss,mmm. After the
+// end time a line may hold the subtitle's place on the screen ("X1:…"),
+// which is passed over. False for any line whose start is no such time: an
+// arrow in a subtitle's words, or in an LRC line among them. The end is
+// false where it is no time (a file cut short after the arrow): the subtitle
+// then runs on.
+bool SubRipTimeLine(const QString& line, std::uint32_t& start, std::optional<std::uint32_t>& end)
+{
+    const QString arrow = QStringLiteral("-->");
+    const qsizetype pos = line.indexOf(arrow);
+    if (pos < 0 || !LrcTimeTag(SrtTimeToLrc(line.left(pos).trimmed()), start))
+        return false;
+    const QString after = line.mid(pos + arrow.size()).trimmed();
+    qsizetype endSize = 0;
+    while (endSize < after.size() && !after[endSize].isSpace())
+        ++endSize;
+    std::uint32_t ms = 0;
+    end.reset();
+    if (LrcTimeTag(SrtTimeToLrc(after.left(endSize)), ms))
+        end = ms;
+    return true;
+}
+
 // The subtitles of SubRip lines; false, with the list unchanged, when they
 // hold none.
 bool ReadSrtLines(const QStringList& lines, TLRCList& list)
 {
-    const QString arrow = QStringLiteral("-->");
     TLRCList read;
     bool any = false;
     const qsizetype n = lines.size();
+    std::uint32_t start = 0, next = 0;
+    std::optional<std::uint32_t> end, nextEnd;
     for (qsizetype i = 0; i < n; ++i) {
-        const QString& line = lines[i];
-        const qsizetype pos = line.indexOf(arrow);
-        if (pos < 0)
+        if (!SubRipTimeLine(lines[i], start, end))
             continue;
         any = true;
-        // Every line of the subtitle, up to the blank line that ends it. Its
-        // words are text as they stand: a subtitle has no tags.
+        // Every line of the subtitle, up to the blank line (or the next time
+        // line) that ends it. Its words are text as they stand: a subtitle
+        // has no LRC tags, and an arrow among its words is one of them.
         QStringList textLines;
         qsizetype j = i + 1;
-        while (j < n && !lines[j].trimmed().isEmpty() && !lines[j].contains(arrow))
+        while (j < n && !lines[j].trimmed().isEmpty() && !SubRipTimeLine(lines[j], next, nextEnd))
             textLines.append(lines[j++]);
         i = j - 1;
-        std::uint32_t ms = 0;
-        if (LrcTimeTag(SrtTimeToLrc(line.left(pos).trimmed()), ms))
-            AddEntry(read, ms, SubtitleTextForLrc(textLines.join(QLatin1Char(' '))));
-        if (LrcTimeTag(SrtTimeToLrc(line.mid(pos + arrow.size()).trimmed()), ms))
-            AddEntry(read, ms, QString());
+        AddEntry(read, start, SubtitleTextForLrc(textLines.join(QLatin1Char(' '))));
+        if (end)
+            AddEntry(read, *end, QString());
     }
     if (!any)
         return false;
@@ -453,10 +493,9 @@ bool IsSubRipText(const QStringList& lines)
     const QString number = lines[i].trimmed();
     if (!std::all_of(number.cbegin(), number.cend(), IsDigit))
         return false;
-    const QString& times = lines[i + 1];
-    const qsizetype arrow = times.indexOf(QLatin1String("-->"));
-    std::uint32_t ms = 0;
-    return arrow >= 0 && LrcTimeTag(SrtTimeToLrc(times.left(arrow).trimmed()), ms);
+    std::uint32_t start = 0;
+    std::optional<std::uint32_t> end;
+    return SubRipTimeLine(lines[i + 1], start, end);
 }
 
 bool ReadsAsSubRip(const QString& fileName, const QStringList& lines)

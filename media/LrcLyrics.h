@@ -75,8 +75,10 @@ bool LrcTimeTag(QStringView tag, std::uint32_t& ms);
 
 // True when the lines are SubRip subtitles by their structure: the first
 // line that is not blank is a subtitle's number, and the next one holds its
-// times, "start --> end". The words of the subtitles do not count, so a
-// subtitle whose text holds "[00:02.50]" leaves them subtitles.
+// times, "hh:mm:ss,mmm --> hh:mm:ss,mmm" (SrtTimeToLrc), a real start time
+// at least. The words of the
+// subtitles do not count, so a subtitle whose text holds "[00:02.50]" leaves
+// them subtitles.
 bool IsSubRipText(const QStringList& lines);
 
 // True when the program reads the lines of fileName as SubRip subtitles, not
@@ -92,9 +94,12 @@ QString LrcHeading(const TLRCList& list, const QString& joint);
 
 // Reads an LRC file, or a SubRip file under any name (ReadsAsSubRip). False
 // when the file is missing or cannot be read, or is subtitles and holds none;
-// the list is then unchanged. Each subtitle gives an entry at its start with
-// its text (its lines joined by a blank, as it stands, but for its square and
-// angle brackets, which become full-width ones: "Hello [there]" is
+// the list is then unchanged. A subtitle begins at a line of real times
+// (IsSubRipText); an arrow among its words is one of its words. Each
+// subtitle gives an entry at its start with its text (its lines joined by a
+// blank, without SubRip's formatting tags <i> <b> <u> <font …> and their
+// closing ones, as it stands but for its square and angle brackets, which
+// become full-width ones: "Hello [there]" is
 // "Hello ［there］", "la <00:02.50> la" is "la ＜00:02.50＞ la") and an empty
 // entry at its end. No LRC reader takes a full-width bracket for a tag or a
 // word time, so the text survives every LRC file the program writes from it
@@ -113,8 +118,9 @@ std::int64_t LrcFractionMs(const QString& text, qsizetype from);
 // is no such time.
 bool LrcTimeTextToMs(const QString& text, std::uint32_t& ms);
 
-// "hh:mm:ss,mmm" to LRC time text ("mm:ss.mmm", minutes counting the hours,
-// written with at least two digits); any other text with "," replaced by ".".
+// "hh:mm:ss,mmm" (or "hh:mm:ss.mmm") to LRC time text ("mm:ss.mmm", minutes
+// counting the hours, written with at least two digits); "" for any other
+// text, which is no time of a subtitle.
 QString SrtTimeToLrc(const QString& text);
 
 // LRC time text: minutes (at least two digits), ":", two-digit seconds, ".",

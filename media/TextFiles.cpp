@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -127,10 +128,26 @@ QString ReadableText(QString text)
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
         text.truncate(nul);
-    text.removeIf([](QChar c) {
-        return c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r') && c != QLatin1Char('\n');
-    });
-    return text;
+    // A vertical tab, a form feed or an information separator (1C-1F) parts
+    // the words on either side of it, as a blank does; any other control
+    // character stands between no words.
+    const auto separates = [](char16_t c) { return c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1F); };
+    const auto kept = [](char16_t c) { return c >= 0x20 || c == u'\t' || c == u'\r' || c == u'\n'; };
+    QString out;
+    out.reserve(text.size());
+    bool parted = false;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if (!kept(u)) {
+            parted = parted || separates(u);
+            continue;
+        }
+        if (parted && !c.isSpace() && !out.isEmpty() && !out.back().isSpace())
+            out += QLatin1Char(' ');
+        parted = false;
+        out += c;
+    }
+    return out;
 }
 
 TextFileEncoding TqzStringList::EncodingOf(const QByteArray& bytes)

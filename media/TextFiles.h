@@ -19,7 +19,9 @@ QString NotTextReason(const QByteArray& bytes);
 
 // Decoded text as every lyric reader takes it: it ends at its first NUL, and
 // control characters other than tab and the line breaks (a stray escape or
-// vertical tab, the end-of-file mark 1A) are left out of it.
+// vertical tab, the end-of-file mark 1A) are left out of it; where a
+// vertical tab, a form feed or an information separator (1C-1F) stood
+// between two words, a blank parts them ("line\x0Bone" is "line one").
 QString ReadableText(QString text);
 
 class TqzStringList : public QStringList {

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,7 +29,12 @@ QString WrittenTarget(const QString& fileName)
 QString FreeFileBeside(const QString& target, const QString& ext, QString* reason)
 {
     const QFileInfo info(WrittenTarget(target));
-    const QString base = info.absolutePath() + QStringLiteral("/.~") + info.completeBaseName() + QStringLiteral(".part");
+    // A part made beside a part of ours (a silent video that takes its music
+    // in another) is named after the output it stands for, once.
+    static const QRegularExpression sideName(QStringLiteral("^\\.~(.+)\\.part\\d+$"));
+    const QRegularExpressionMatch side = sideName.match(info.completeBaseName());
+    const QString name = side.hasMatch() ? side.captured(1) : info.completeBaseName();
+    const QString base = info.absolutePath() + QStringLiteral("/.~") + name + QStringLiteral(".part");
     return CreateFreeFile([&](int n) { return base + QString::number(n) + ext; }, 1000, reason);
 }
 

@@ -12,8 +12,9 @@ QString WrittenTarget(const QString& fileName);
 // A new empty file of the caller's beside the file target's output replaces
 // (WrittenTarget), hidden as TBesideFile's and ending in ext
 // (".~NAME.partN.EXT"): where a part of an output is made, renamed over the
-// target by the caller. "" when none can be made; reason then gets the
-// system's words.
+// target by the caller. Beside such a part (".~NAME.partM.EXT") another part
+// of the same output is named so too, ".~NAME.partN.EXT", not after the
+// part. "" when none can be made; reason then gets the system's words.
 QString FreeFileBeside(const QString& target, const QString& ext, QString* reason = nullptr);
 
 // A side file (FreeFileBeside's) that could not take its target's name,

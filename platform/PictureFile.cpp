@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <QFloat16>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPluginLoader>
 #include <QScopeGuard>
 
@@ -902,6 +903,10 @@ struct TiffPage {
     // libtiff decodes; a 1 is white where 0 is black.
     bool Bilevel = false;
     bool OneIsWhite = false;
+    // 8-bit grey with an unassociated alpha in one plane, which the RGBA
+    // reader hands on as stored (of colour, or of grey in planes, it
+    // premultiplies an unassociated alpha itself).
+    bool StraightGrey = false;
     // The samples read here where the RGBA reader does not read the page:
     int Colours = 0;               // 1 grey or palette, 3 RGB, 4 CMYK
     int Bits = 0;
@@ -1162,6 +1167,9 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
                        (image.photometric == PHOTOMETRIC_MINISWHITE || image.photometric == PHOTOMETRIC_MINISBLACK) &&
                        (!page.Tiled || page.PieceWidth % 8 == 0);
         page.OneIsWhite = image.photometric == PHOTOMETRIC_MINISBLACK;
+        page.StraightGrey = image.isContig && image.bitspersample == 8 && image.alpha == EXTRASAMPLE_UNASSALPHA &&
+                            (image.photometric == PHOTOMETRIC_MINISWHITE ||
+                             image.photometric == PHOTOMETRIC_MINISBLACK);
     }
     // What the read holds at once: libtiff's decoded strip or tile (one a
     // plane it takes, four for separate planes read by the RGBA reader) and
@@ -1180,6 +1188,13 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
         return false;
     }
     return TiffDataHoldsThePage(tiff, page, fileSize, why);
+}
+
+// A colour sample over an unassociated alpha, premultiplied as the reducer
+// and every picture hold it.
+int Premultiplied(int colour, int alpha)
+{
+    return (colour * alpha + 127) / 255;
 }
 
 // The pixels of one strip, or of one row of tiles, gathered in libtiff's
@@ -1255,9 +1270,16 @@ private:
                 continue;
             }
             const std::uint32_t* in = band_.data() + std::size_t(r) * std::size_t(width);
-            for (int x = 0; x < width; ++x)
-                pixels_[std::size_t(x)] =
-                    qRgba(int(TIFFGetR(in[x])), int(TIFFGetG(in[x])), int(TIFFGetB(in[x])), int(TIFFGetA(in[x])));
+            if (page_.StraightGrey) {
+                for (int x = 0; x < width; ++x) {
+                    const int a = int(TIFFGetA(in[x])), grey = Premultiplied(int(TIFFGetR(in[x])), a);
+                    pixels_[std::size_t(x)] = qRgba(grey, grey, grey, a);
+                }
+            } else {
+                for (int x = 0; x < width; ++x)
+                    pixels_[std::size_t(x)] =
+                        qRgba(int(TIFFGetR(in[x])), int(TIFFGetG(in[x])), int(TIFFGetB(in[x])), int(TIFFGetA(in[x])));
+            }
             reducer_.Add(row, page_.Flip.Mirrored ? width - 1 : 0, page_.Flip.Mirrored ? -1 : 1, pixels_.data(), width);
         }
         rows_ = 0;
@@ -1464,11 +1486,10 @@ std::uint32_t PlainPixel(const int* s, const TiffPage& page)
         }
         if (page.Alpha) {
             a = s[page.Colours];
-            const auto times = [a](int c) { return (c * a + 127) / 255; };
             if (page.Alpha == EXTRASAMPLE_UNASSALPHA) {
-                r = times(r);
-                g = times(g);
-                b = times(b);
+                r = Premultiplied(r, a);
+                g = Premultiplied(g, a);
+                b = Premultiplied(b, a);
             } else {
                 r = std::min(r, a);
                 g = std::min(g, a);
@@ -1775,10 +1796,24 @@ QImageIOPlugin* QtsOwnPlugin(const QString& file)
 }
 
 // An animation's first frame as Qt's own WebP reader composes it on its
-// canvas (within the limit on a picture's pixels already).
+// canvas (within the limit on a picture's pixels already). Qt's reader holds
+// the whole canvas, so a canvas past the memory Qt gives a picture is refused
+// with its size before any frame is decoded.
 bool ReadAnimatedWebp(const QByteArray& bytes, QSize canvas, const PictureReduction& reductionFor, QImage& picture,
                       QString& why, QSize* stored, QSizeF& covered)
 {
+    if (!WithinQtsAllocationLimit(canvas)) {
+        QLocale grouped(QLocale::C);
+        grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+        const int megabytes = QImageReader::allocationLimit();
+        why = QStringLiteral("It announces %1 x %2 pixels, more than the %3 (%4 MB at four bytes a pixel) an "
+                             "animated picture may have.")
+                  .arg(canvas.width())
+                  .arg(canvas.height())
+                  .arg(grouped.toString((qint64(megabytes) << 20) / 4))
+                  .arg(megabytes);
+        return false;
+    }
     static QImageIOPlugin* const webp = QtsOwnPlugin(QStringLiteral("libqwebp.so"));
     QBuffer buffer;
     buffer.setData(bytes);

@@ -1,7 +1,8 @@
 // Every place that draws or times lyrics reads them through one reader
 // (ReadLyrics), so a kind of lyrics one output reads every output reads:
 // LRC, enhanced LRC, SubRip under its own name and under an LRC name (a
-// subtitle holding "[00:02.50]" too), KSC scripts and ".qzklok" karaoke.
+// subtitle holding "[00:02.50]" too, and SubRip's formatting tags, which are
+// not drawn), KSC scripts and ".qzklok" karaoke.
 #include "media/KaraokeLyrics.h"
 #include "media/LrcLyrics.h"
 #include "media/LyricFiles.h"
@@ -50,7 +51,8 @@ QByteArray KaraokeBytes(const QString& dir)
 
 std::vector<LyricKindFile> KindFiles(const QString& dir)
 {
-    const QByteArray subtitles = "1\r\n00:00:01,000 --> 00:00:01,800\r\nFirst line\r\n\r\n"
+    const QByteArray subtitles = "1\r\n00:00:01,000 --> 00:00:01,800\r\n"
+                                 "<i>First</i> <font color=\"red\">line</font>\r\n\r\n"
                                  "2\r\n00:00:02,000 --> 00:00:02,800\r\nla [00:02.50] la\r\n\r\n"
                                  "3\r\n00:00:03,000 --> 00:00:03,800\r\nla <00:02.50> la\r\n";
     const QStringList subtitleTexts{QStringLiteral("First line"), QStringLiteral("la ［00:02.50］ la"),
@@ -59,6 +61,8 @@ std::vector<LyricKindFile> KindFiles(const QString& dir)
     return {
         {"song.lrc", "[ti:Song]\r\n[ar:Band]\r\n[00:01.00]First line\r\n[00:02.00]Second line\r\n", lines},
         {"enhanced.lrc", "[00:01.00]<00:01.00> First <00:01.50> line\r\n[00:02.00]Second <00:02.40> line\r\n", lines},
+        // A vertical tab or a form feed between two words parts them.
+        {"separated.lrc", "[00:01.00]First\x0Bline\r\n[00:02.00]Second\x0C\x1Fline\r\n", lines},
         {"subs.srt", subtitles, subtitleTexts},
         {"subsnamed.lrc", subtitles, subtitleTexts},
         {"song.ksc",

@@ -403,8 +403,9 @@ TEST_F(MainWindowAlbumTest, NamesTypedTogetherInTheAddDialogAreEachAddedOrNamed)
 // is damaged (the BMP reader's reason), a file that is no picture, one under
 // 500 bytes, a damaged PNG (libpng's reason), a TIFF of 600 bytes announcing
 // 65536 x 65536 pixels (more than a picture may have), one announcing 16384 x
-// 16384 (its strip lies past its end). The photos among them are added, a fax
-// TIFF without end-of-line codes among them.
+// 16384 (its strip lies past its end), an animated WebP whose canvas is more
+// than Qt's reader may hold (its size and that bound). The photos among them
+// are added, a fax TIFF without end-of-line codes among them.
 TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
 {
     std::vector<qzlfixture::Layer> none;
@@ -421,6 +422,10 @@ TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
     small.append(QByteArray(499 - small.size(), '\0'));   // bytes after its end, as some writers leave
     QByteArray damaged = picturefixture::PngBytes(picturefixture::Pattern(200, 150), {});
     damaged[29] = char(damaged[29] ^ 0x55);                  // its header's check sum no longer holds
+    // Two small frames on a canvas within the pixel limit, past what Qt's
+    // reader, which holds the canvas whole, may hold.
+    const QByteArray animation = picturefixture::AnimatedWebp(picturefixture::Pattern(90, 60, true),
+                                                              picturefixture::Pattern(90, 60), QSize(8190, 8190));
     const Refused refused[] = {
         {"poster.qzl", qzlfixture::Document(qzlfixture::Header(261, 16384, 16384, 0), none), "16384 x 16384 pixels"},
         {"newer.qzl", qzlfixture::Document(qzlfixture::Header(300, 64, 64, 0), none), "图像文件版本太高"},
@@ -437,8 +442,12 @@ TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
          "It announces 65536 x 65536 pixels, more than the 268,435,456 (16384 x 16384) a picture may have."},
         {"announcing-16384x16384.tif", picturefixture::TiffAnnouncing(16384, 16384, 600),
          "Strip 1 of its picture starts past the end of the file."},
+        {"animation-8190x8190.webp", animation,
+         "It announces 8190 x 8190 pixels, more than the 33,554,432 (128 MB at four bytes a pixel) an animated "
+         "picture may have."},
     };
     ASSERT_GE(damaged.size(), 500);
+    ASSERT_GE(animation.size(), 500);
     QStringList names;
     for (const Refused& r : refused) {
         ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/") + r.name, r.bytes));

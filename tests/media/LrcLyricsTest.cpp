@@ -305,7 +305,8 @@ TEST(SrtFile, CuesBecomeEntriesWithAnEmptyEntryAtTheirEnd)
 }
 
 // A subtitle has no tags and no word times: brackets and what stands in
-// them are its words. Its square and angle brackets are held as full-width
+// them are its words, but for SubRip's formatting tags, which say how its
+// words are drawn. Its square and angle brackets are held as full-width
 // ones, which no LRC reader takes for a tag or a word time, so an LRC file
 // written from the subtitles reads back with the same text, where lyrics are
 // shown (word times left out), in the lyric editor (word times kept) and in
@@ -321,7 +322,12 @@ TEST(SrtFile, BracketsInASubtitleAreText)
     for (const Case& c : {Case{"la [00:02.50] la", "la ［00:02.50］ la"}, {"[00:01.00]x", "［00:01.00］x"},
                           {"Hello [there]", "Hello ［there］"}, {"la <00:02.50> la", "la ＜00:02.50＞ la"},
                           {"a <00:01.00> b [c] ]d[", "a ＜00:01.00＞ b ［c］ ］d［"},
-                          {"<00:0<100:00.000>1.5>", "＜00:0＜100:00.000＞1.5＞"}, {"<i>Italic</i>", "＜i＞Italic＜/i＞"}}) {
+                          {"<00:0<100:00.000>1.5>", "＜00:0＜100:00.000＞1.5＞"},
+                          // SubRip's own formatting tags are none of the words.
+                          {"<i>Italic</i>", "Italic"}, {"<B>Bold</B> and <u>under</u>", "Bold and under"},
+                          {"<font color=\"#ff0000\">Red</font> <I>x</i> <FONT>y</Font>", "Red x y"},
+                          {"la <00:02.50> <i>la</i>", "la ＜00:02.50＞ la"}, {"1 < 2 > 0", "1 ＜ 2 ＞ 0"},
+                          {"<br> <fontx> <i >", "＜br＞ ＜fontx＞ ＜i ＞"}}) {
         SCOPED_TRACE(c.subtitle);
         const QString file = dir + "/cue.srt";
         ASSERT_TRUE(WriteTestFile(file, QByteArray("1\r\n00:00:01,000 --> 00:00:02,000\r\n") + c.subtitle + "\r\n"));
@@ -366,7 +372,7 @@ TEST(SrtFile, SubtitlesAreKnownByTheirStructure)
                                  "4\r\n00:00:06,000 --> 00:00:07,000\r\n<i>Italic end</i>\r\n";
     const EntryList fourSubtitles{{1000, "First subtitle line"}, {2000, ""}, {2500, "Hello ［there］ friend"},
                                   {3500, ""}, {4000, "la ［00:02.50］ la"}, {5000, ""},
-                                  {6000, "＜i＞Italic end＜/i＞"}, {7000, ""}};
+                                  {6000, "Italic end"}, {7000, ""}};
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -380,6 +386,17 @@ TEST(SrtFile, SubtitlesAreKnownByTheirStructure)
         {"loose.lrc", "00:00:01,000 --> 00:00:02,000\r\nNo number\r\n", true, {{1000, "No number"}, {2000, ""}}},
         {"arrow.lrc", "[ti:Arrows]\r\n[00:01.00]a --> b\r\n[00:02.00]1\r\n", false, {{1000, "a --> b"}, {2000, "1"}}},
         {"number-first.lrc", "1\r\n[00:01.00]x --> y\r\n", false, {{1000, "x --> y"}}},
+        // Twelve characters before the arrow are no time of a subtitle.
+        {"number-then-twelve.lrc", "1\r\n[00:12.34]Hi --> there\r\n[00:15.00]Next line\r\n[00:18.00]Third line\r\n",
+         false, {{12340, "Hi --> there"}, {15000, "Next line"}, {18000, "Third line"}}},
+        {"number-then-words.lrc", "1\r\nHello world! --> x\r\n[00:01.00]a", false, {{1000, "a"}}},
+        {"hours-as-letters.lrc", "1\r\nab:cd:ef,ghi --> 00:00:02,000\r\n[00:01.00]a\r\n", false, {{1000, "a"}}},
+        // A subtitle's words may hold an arrow; the time line may hold the
+        // subtitle's place after its end time, and a "." for its ",".
+        {"arrow-in-words.srt",
+         "1\r\n00:00:01,000 --> 00:00:02,000 X1:10 X2:90 Y1:5 Y2:20\r\nGo --> there\r\nnow\r\n\r\n"
+         "2\r\n00:00:03.500 --> 00:00:04.000\r\nEnd\r\n",
+         true, {{1000, "Go --＞ there now"}, {2000, ""}, {3500, "End"}, {4000, ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,8 +461,11 @@ TEST(SrtFile, SrtTimeToLrc)
         const char* lrc;
     };
     const Case cases[] = {
-        {"00:01:02,500", "01:02.500"}, {"01:40:00,000", "100:00.000"}, {"0a:01:02,500", "01:02.500"},
-        {"00:01:02.500", "01:02.500"}, {"1:02,5", "1:02.5"},           {"10:00:00,001", "600:00.001"},
+        {"00:01:02,500", "01:02.500"}, {"01:40:00,000", "100:00.000"}, {"00:01:02.500", "01:02.500"},
+        {"10:00:00,001", "600:00.001"}, {"99:59:59,999", "5999:59.999"},
+        // Anything else is no time of a subtitle.
+        {"0a:01:02,500", ""}, {"1:02,5", ""}, {"[00:12.34]Hi", ""}, {"00:01:02;500", ""}, {"00-01-02,500", ""},
+        {"00:60:00,000", ""}, {"00:00:60,000", ""}, {"00:01:02,50", ""}, {"00:01:02,5000", ""}, {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SrtTimeToLrc(c.srt), QLatin1String(c.lrc)) << c.srt;

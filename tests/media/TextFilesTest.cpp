@@ -92,7 +92,8 @@ TEST(TqzStringList, StreamIsReadFromItsBeginning)
 // the reason, and the lines stay as they were. Every other file is text: a
 // stray control character (vertical tab, escape, SOH, a form feed, the
 // end-of-file mark) is left out of its line, and NULs or end-of-file marks
-// may pad the end.
+// may pad the end. A vertical tab, a form feed or an information separator
+// between two words leaves a blank between them.
 TEST(TqzStringList, OnlyBinaryFilesAreRefusedAndStrayControlsAreLeftOut)
 {
     auto picture = [](const char* format) {
@@ -126,7 +127,12 @@ TEST(TqzStringList, OnlyBinaryFilesAreRefusedAndStrayControlsAreLeftOut)
         {"UTF-16, a NUL, and more", Utf16Le(QStringLiteral("[ti:a") + QChar(0) + QStringLiteral("]")),
          "it is not text (it holds a NUL character at byte 12, before more text)", {}},
         {"a vertical tab", QByteArray("[00:01.00]line\x0Bwith a vertical tab\r\n[00:02.00]two\r\n"), nullptr,
-         {"[00:01.00]linewith a vertical tab", "[00:02.00]two"}},
+         {"[00:01.00]line with a vertical tab", "[00:02.00]two"}},
+        {"separators beside blanks, at the ends of lines, and in a row",
+         QByteArray("\x0B[00:01.00]a \x0B" "b\x1F\x0B" "c\x1B\x0C\x01" "d\x0B\r\n\x0C\x1C[00:02.00]e\x1D" "f\x1E" "g"),
+         nullptr,
+         {"[00:01.00]a b c d", "[00:02.00]e f g"}},
+        {"UTF-16 with a form feed", Utf16Le(QStringLiteral("[00:01.00]one\x0Ctwo")), nullptr, {"[00:01.00]one two"}},
         {"an escape and SOH", QByteArray("[ti:T]\n[00:01.00]one \x1B[1mtwo\x01\n"), nullptr,
          {"[ti:T]", "[00:01.00]one [1mtwo"}},
         {"UTF-16 with an escape character", Utf16Le(QStringLiteral("[ti:a\x1B]")), nullptr, {"[ti:a]"}},

@@ -373,6 +373,68 @@ TEST_F(PictureFileTest, LogLuvAndLogLPagesAreLibtiffsWholeDecode)
         }
 }
 
+// Grey with an alpha sample is drawn faded by its alpha: an unassociated
+// alpha is applied to the grey (libtiff's RGBA reader hands 8-bit grey and
+// an unassociated alpha in one plane on as stored, and premultiplies it in
+// planes), an associated one is the grey as stored. Whole, the page is each
+// pixel's samples so premultiplied; reduced, that picture averaged.
+TEST_F(PictureFileTest, GreyWithAnAlphaSampleIsFadedByItsAlpha)
+{
+    const int w = 29, h = 13;
+    struct Case {
+        const char* What;
+        int Photometric;
+        int Alpha;
+        bool Planes;
+    };
+    const Case cases[] = {
+        {"grey, unassociated alpha", PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, false},
+        {"grey whose 0 is white, unassociated alpha", PHOTOMETRIC_MINISWHITE, EXTRASAMPLE_UNASSALPHA, false},
+        {"grey, unassociated alpha in planes", PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, true},
+        {"grey, associated alpha", PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_ASSOCALPHA, false},
+    };
+    // Grey above its alpha in most pixels; within it where the alpha is
+    // associated.
+    const auto alphaOf = [](int x, int y) { return (x * 23 + y * 41) % 256; };
+    const auto greyOf = [&](int x, int y, bool associated) {
+        const int grey = (x * 37 + y * 11 + 150) % 256;
+        return associated ? std::min(grey, alphaOf(x, y)) : grey;
+    };
+    const QString path = dir + QStringLiteral("/grey-alpha.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const bool associated = c.Alpha == EXTRASAMPLE_ASSOCALPHA;
+        TiffSampleLayout layout{c.Photometric, 8, false, c.Alpha};
+        layout.SeparatePlanes = c.Planes;
+        ASSERT_TRUE(WriteTiffSamples(path, w, h, layout, [&](int x, int y, int channel) {
+            return (channel == 0 ? greyOf(x, y, associated) : alphaOf(x, y)) / 255.0;
+        }));
+        QImage read;
+        QString why;
+        ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
+        ASSERT_EQ(read.size(), QSize(w, h));
+        const QImage held = Premultiplied(read);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int alpha = alphaOf(x, y);
+                int grey = greyOf(x, y, associated);
+                if (c.Photometric == PHOTOMETRIC_MINISWHITE)
+                    grey = 255 - grey;
+                const int expected = associated ? grey : (grey * alpha + 127) / 255;
+                const QRgb pixel = held.pixel(x, y);
+                wrong += qAlpha(pixel) != alpha || qRed(pixel) != expected || qGreen(pixel) != expected ||
+                         qBlue(pixel) != expected;
+            }
+        EXPECT_EQ(wrong, 0) << "pixels other than the samples premultiplied";
+        const QImage library = LibtiffPicture(path);
+        EXPECT_EQ(MaxDifference(read, library), 0);
+        QImage reduced;
+        ASSERT_TRUE(ReadPictureFileReduced(path, By(3), reduced, why)) << why.toStdString();
+        EXPECT_EQ(MaxDifference(reduced, BoxAverage(held, 3)), 0);
+    }
+}
+
 // Pages libtiff's RGBA reader does not take (grey of 12 or 32 bits, floating
 // point of 16, 32 and 64 bits by every predictor, 16-bit CMYK, RGB of 12
 // bits with alpha, 16-bit palette indices), those of signed integers, which

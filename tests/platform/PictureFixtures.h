@@ -716,6 +716,19 @@ inline bool FaxPixelIsBlack(int x, int y)
     return y >= 3 && y < 9 && x >= 4 && x < 12;
 }
 
+// Whether the page is 8-bit grey with an unassociated alpha in one plane.
+inline bool StoresStraightGrey(TIFF* tiff)
+{
+    uint16_t photometric = 0, bits = 1, planar = PLANARCONFIG_CONTIG, extras = 0;
+    uint16_t* kinds = nullptr;
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    return (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && bits == 8 &&
+           planar == PLANARCONFIG_CONTIG && TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extras, &kinds) && extras >= 1 &&
+           kinds[0] == EXTRASAMPLE_UNASSALPHA;
+}
+
 // libtiff's whole decode of the first page, premultiplied, stopping at the
 // first strip that does not decode; a null picture where it refuses the page.
 // A page whose strips fail only where libtiff warns (a fax whose data ends
@@ -727,6 +740,10 @@ inline QImage LibtiffPicture(const QString& path)
     static bool errors = false, warnings = false;
     std::vector<uint32_t> raster;
     uint32_t w = 0, h = 0;
+    // Its pixels are premultiplied but for 8-bit grey with an unassociated
+    // alpha in one plane, which its routine for grey and alpha
+    // (putagreytile) hands on as stored.
+    bool straightGrey = false;
     const auto decode = [&](int stop) {
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetErrorHandlerExtR(
@@ -739,6 +756,7 @@ inline QImage LibtiffPicture(const QString& path)
             return false;
         TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+        straightGrey = StoresStraightGrey(tiff);
         raster.assign(std::size_t(w) * h, 0u);
         errors = warnings = false;
         const bool read = TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, stop);
@@ -751,7 +769,11 @@ inline QImage LibtiffPicture(const QString& path)
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
             const uint32_t p = raster[std::size_t(y) * w + x];
-            image.setPixel(int(x), int(y), qRgba(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)), int(TIFFGetA(p))));
+            const int a = int(TIFFGetA(p));
+            // Premultiplied to the nearest, as the program holds stored samples.
+            const auto held = [&](int c) { return straightGrey ? (c * a + 127) / 255 : c; };
+            image.setPixel(int(x), int(y),
+                           qRgba(held(int(TIFFGetR(p))), held(int(TIFFGetG(p))), held(int(TIFFGetB(p))), a));
         }
     return image;
 }
@@ -904,10 +926,13 @@ inline QByteArray WebpBytes(const QImage& source, bool lossless)
     return bytes;
 }
 
-// An animated WebP of two frames on a canvas of their size, the first drawn
-// first: each frame a lossless picture in its ANMF chunk.
-inline QByteArray AnimatedWebp(const QImage& first, const QImage& second)
+// An animated WebP of two frames on a canvas of their size (or the canvas
+// given), the first drawn first: each frame a lossless picture in its ANMF
+// chunk.
+inline QByteArray AnimatedWebp(const QImage& first, const QImage& second, QSize canvas = QSize())
 {
+    if (!canvas.isValid())
+        canvas = first.size();
     const auto put24 = [](QByteArray& b, int v) {
         for (int shift = 0; shift < 24; shift += 8)
             b += char((v >> shift) & 0xFF);
@@ -927,8 +952,8 @@ inline QByteArray AnimatedWebp(const QImage& first, const QImage& second)
     const QByteArray anim = exifchunk::RiffChunk("ANIM", QByteArray(6, '\0'));
     QByteArray header(1, char(0x02 | 0x10));   // an animation, with alpha
     header += QByteArray(3, '\0');
-    put24(header, first.width() - 1);
-    put24(header, first.height() - 1);
+    put24(header, canvas.width() - 1);
+    put24(header, canvas.height() - 1);
     const QByteArray chunks = exifchunk::RiffChunk("VP8X", header) + anim + frames;
     QByteArray file("RIFF");
     exifchunk::PutLittle32(file, quint32(4 + chunks.size()));

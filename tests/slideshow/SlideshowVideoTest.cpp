@@ -44,6 +44,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QUrl>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -1480,8 +1482,10 @@ TEST_F(VideoWizardTest, ADiskThatFillsWhileTheMusicGoesInKeepsTheOlderFileAndSay
 
 // A video whose chosen name is a symbolic link is written through it, as a
 // save is: the link stays and names the new video, in the other folder. While
-// it is made, the user's folder shows no file but the link, and afterwards
-// nothing is left beside either.
+// it is made, the user's folder shows no file but the link, the other folder
+// the older video and hidden parts named after it once (".~NAME.partN.EXT",
+// the silent video's own part too), and afterwards nothing is left beside
+// either.
 TEST_F(VideoWizardTest, AVideoChosenThroughALinkReplacesTheFileTheLinkNames)
 {
     struct Case {
@@ -1510,15 +1514,24 @@ TEST_F(VideoWizardTest, AVideoChosenThroughALinkReplacesTheFileTheLinkNames)
         const auto visible = [&place] { return QDir(place).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); };
         const QStringList expectedVisible{QLatin1String(c.name), QStringLiteral("videos")};
         QStringList seen;
+        QSet<QString> parts;
         QObject::connect(w.Pb, &QProgressBar::valueChanged, &w, [&] {
             if (visible() != expectedVisible)
                 seen << visible().join(QLatin1Char(' '));
+            for (const QString& name :
+                 QDir(QFileInfo(real).path()).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden))
+                parts << name;
         });
         ScriptedMessages messages;
         w.BitBtn9Click();
         for (const ShownMessage& m : messages.Shown)
             EXPECT_EQ(m.Icon, MsgIcon::Question) << m.Text.toStdString();
         EXPECT_TRUE(seen.isEmpty()) << seen.join(" | ").toStdString();
+        EXPECT_FALSE(parts.isEmpty()) << "the video is made in hidden parts beside the file it replaces";
+        const QRegularExpression partName(QStringLiteral("^\\.~%1\\.part\\d+\\.[a-z0-9]+$")
+                                              .arg(QRegularExpression::escape(QFileInfo(real).completeBaseName())));
+        for (const QString& part : parts)
+            EXPECT_TRUE(partName.match(part).hasMatch()) << part.toStdString();
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
         const QJsonArray streams = ProbeStreams(real);
@@ -1628,11 +1641,14 @@ TEST_F(VideoWizardTest, ACorrectedCopyOfReadOnlyLyricsServesOneVideoOnly)
 // Subtitles are drawn on the frames as LRC lyrics are, in the AVI and in
 // an MP4 whose music is not repeated: under their own ".srt" name and under
 // an ".lrc" name, a subtitle holding a bracketed time too. A frame before the
-// first subtitle shows nothing of them (an untitled song has no heading).
+// first words shows nothing of them (an untitled song has no heading), nor
+// of a subtitle holding only SubRip's formatting tags, which are not drawn.
 TEST_F(VideoWizardTest, SubtitlesAreDrawnOnTheFrames)
 {
-    const QByteArray subtitles = "1\r\n00:00:01,000 --> 00:00:03,000\r\nHELLO [00:02.50] WORLD\r\n\r\n"
-                                 "2\r\n00:00:03,100 --> 00:00:03,300\r\nLAST\r\n";
+    const QByteArray subtitles = "1\r\n00:00:00,200 --> 00:00:00,600\r\n"
+                                 "<B><i></I></b><font color=\"#ffff00\"></font>\r\n\r\n"
+                                 "2\r\n00:00:01,000 --> 00:00:03,000\r\n<i>HELLO</i> [00:02.50] WORLD\r\n\r\n"
+                                 "3\r\n00:00:03,100 --> 00:00:03,300\r\nLAST\r\n";
     struct Case {
         const char* lyrics;
         QAction* TForm8::*format;
@@ -1653,7 +1669,7 @@ TEST_F(VideoWizardTest, SubtitlesAreDrawnOnTheFrames)
         EXPECT_EQ(ReadTestFile(lyrics), subtitles);
         const QByteArray frames = DecodeFramesBgr(target, 41, dir);
         ASSERT_GE(frames.size(), 41 * 160 * 120 * 3);
-        EXPECT_EQ(YellowPixels(frames, 10, 160, 120, 0, 120), 0) << "0.4 s, before the first subtitle";
+        EXPECT_EQ(YellowPixels(frames, 10, 160, 120, 0, 120), 0) << "0.4 s, a subtitle of tags only";
         EXPECT_GT(YellowPixels(frames, 40, 160, 120, 80, 120), 30) << "1.6 s, the first subtitle";
         EXPECT_EQ(YellowPixels(frames, 40, 160, 120, 0, 60), 0);
     }
