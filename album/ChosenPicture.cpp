@@ -24,17 +24,6 @@ QString Suffix(const QString& fileName)
     return QFileInfo(fileName).suffix().toLower();
 }
 
-// Names the choosers offer for still pictures, the readers' kinds among them
-// and those the program names but reads none of.
-bool PictureName(const QString& fileName)
-{
-    static const QStringList names{QStringLiteral("bmp"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-                                   QStringLiteral("jpe"), QStringLiteral("jfif"), QStringLiteral("gif"),
-                                   QStringLiteral("png"), QStringLiteral("tif"),  QStringLiteral("tiff"),
-                                   QStringLiteral("webp"), QStringLiteral("wmf"), QStringLiteral("emf")};
-    return names.contains(Suffix(fileName));
-}
-
 // Kinds the choosers that take more than still pictures offer, each read by
 // a reader of its own: videos, Flash movies, the program's animations and
 // scenes, and sounds.
@@ -50,6 +39,17 @@ bool OwnReaderName(const QString& fileName)
 }
 
 } // namespace
+
+// Names the choosers offer for still pictures, the readers' kinds among them
+// and those the program names but reads none of.
+bool StillPictureName(const QString& fileName)
+{
+    static const QStringList names{QStringLiteral("bmp"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                                   QStringLiteral("jpe"), QStringLiteral("jfif"), QStringLiteral("gif"),
+                                   QStringLiteral("png"), QStringLiteral("tif"),  QStringLiteral("tiff"),
+                                   QStringLiteral("webp"), QStringLiteral("wmf"), QStringLiteral("emf")};
+    return names.contains(Suffix(fileName));
+}
 
 bool ReadChosenPicture(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture, QString* why,
                        QSize* stored)
@@ -120,7 +120,7 @@ QString PictureRefusedText(const QString& fileName, const QString& reason)
 
 bool ChosenForOwnReader(const QString& fileName)
 {
-    if (PictureName(fileName) || !OwnReaderName(fileName))
+    if (StillPictureName(fileName) || !OwnReaderName(fileName))
         return false;
     // The Flash movie's picture stream carries a picture of its own reading.
     if (Suffix(fileName) == QLatin1String("bmpex"))

@@ -50,6 +50,11 @@ QString PictureRefusedText(const QString& fileName, const QString& reason);
 // own reading names a file that is gone).
 QString PictureRefusalText(const QString& fileName);
 
+// Whether a file's name is a still picture's, of the kinds the choosers
+// offer for pictures: a place that takes files of every kind (a template's
+// missing file located) holds such a file to the picture rule.
+bool StillPictureName(const QString& fileName);
+
 // Whether a file chosen where pictures, videos and animations are all taken
 // goes to a reader of its own: a video, a Flash movie, a sound, a scene or a
 // `.bmpex` animation by its name, unless its first bytes say it is a picture.

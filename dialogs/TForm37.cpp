@@ -152,7 +152,8 @@ bool ReducedJpeg(const QString& fileName, QSize window, Bitmap& picture, QSize& 
         return stored.scaled(window, Qt::KeepAspectRatioByExpanding).expandedTo(QSize(1, 1));
     };
     Bitmap reduced;
-    if (!DecodeJpegForDrawing(jpeg, covering, reduced, JpegImage::Turn::AsStored, &size) || reduced.IsEmpty())
+    // Upright, as every picture from outside stands (ReadChosenPicture).
+    if (!DecodeJpegForDrawing(jpeg, covering, reduced, JpegImage::Turn::Upright, &size) || reduced.IsEmpty())
         return false;
     picture = std::move(reduced);
     return true;
@@ -815,7 +816,8 @@ bool TForm37::LoadBkimage(const QString& fileName)
         if (fw <= 0 && fh <= 0 && ReducedJpeg(fileName, QSize(WindowWidth, WindowHeight), picture, size)) {
             // A photo far larger than the album window.
         } else {
-            QImage image(fileName);
+            QImage image;
+            ReadChosenPicture(fileName, DrawnWithin(0), image);
             if (!image.isNull()) {
                 if (fw > 0 && fh > 0)
                     image = image.copy(0, 0, std::min(fw, image.width()), std::min(fh, image.height()));

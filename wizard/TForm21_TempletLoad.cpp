@@ -89,12 +89,15 @@ static TTempletPathContext WizardTempletPaths(TForm21* form)
         return ShowMessage(QApplication::activeWindow(), question, MsgIcon::Question, MsgButtons::YesNo) ==
                MsgResult::Yes;
     };
-    // A picture located for the template is held to the rule every picture
-    // chooser keeps: one the program refuses is named and not taken.
+    // A picture located for the template (the missing file was one, or the
+    // file found is) is held to the rule every picture chooser keeps: one the
+    // program refuses is named and not taken. Music, lyrics, videos and
+    // scenes go to their own readers.
     paths.Locate = [form](const QString& filter, const QString& fileName) {
         const QString located =
             form->LocateFile ? form->LocateFile(filter, fileName) : ChooseOpenFileDialog(form, filter, fileName);
-        return AcceptChosenMedia(form, located) ? located : QString();
+        const bool picture = StillPictureName(fileName) || StillPictureName(located);
+        return !picture || AcceptChosenMedia(form, located) ? located : QString();
     };
     return paths;
 }

@@ -9,6 +9,7 @@
 #include "album/ChosenPicture.h"
 #include "album/PictureRoutines.h"
 #include "dialogmodels/ParticlePresets.h"
+#include "dialogs/TForm37.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/PictureLoader.h"
 #include "enhanced/ScrollingLayers.h"
@@ -161,6 +162,27 @@ const Place Places[] = {
          if (layer <= 0)
              return false;
          made.Size = QSize(document.Layer(layer).Rcd.ImgW, document.Layer(layer).Rcd.ImgH);
+         return true;
+     }},
+    {"dialogs/TForm37.cpp", "the embellishment dialog's picture and size, read whole or reduced (LoadBkimage)",
+     [](const QString& file, Made& made) {
+         for (const QSize window : {QSize(640, 480), QSize(32, 24)}) {
+             TSprinkleDialogSetup setup;
+             setup.ProgramFolder = QFileInfo(file).absolutePath() + QStringLiteral("/");
+             setup.StepByStep = false;
+             setup.WindowWidth = window.width();
+             setup.WindowHeight = window.height();
+             TForm37 dialog(setup);
+             if (!dialog.LoadBkimage(file))
+                 return false;
+             const QImage shown = dialog.PictureBmp.ToQImage();
+             const QSize size = dialog.Model.PictureSize;
+             if (QuadrantColours(shown, shown.rect()) != QStringLiteral("red, blue, green, yellow")
+                 || (made.Size.isValid() && size != made.Size))
+                 return false;
+             made.Shown = shown;
+             made.Size = size;
+         }
          return true;
      }},
     {"enhanced/PictureLoader.cpp", "the enhanced album's pictures from outside (LoadPicture)",

@@ -623,6 +623,19 @@ protected:
         return w;
     }
 
+    // The wizard above without music or lyrics, its AVIs of raw frames.
+    TForm8& MakeSilentRawAvi()
+    {
+        TForm8& w = Make();
+        w.Ck15->setChecked(false);
+        w.Ck30->setChecked(false);
+        w.ChooseAviCompressor = [](TqzAviClass& writer) {
+            writer.CompressOptions.Codec = TAviCodec::RawBgr24;
+            return true;
+        };
+        return w;
+    }
+
     // Generate video with the format chosen from the menu, into name.
     void Generate(QAction* TForm8::*format, const QString& name)
     {
@@ -733,13 +746,7 @@ TEST_F(VideoWizardTest, TurnedChosenPicturesStandUprightInTheVideo)
         const QString name = QStringLiteral("turned%1-%2.jpg").arg(c.Orientation).arg(c.Background);
         const QString picture = dir + QLatin1Char('/') + name;
         ASSERT_TRUE(WriteTestFile(picture, MakeQuadrantTestJpeg(c.Shown.width(), c.Shown.height(), c.Orientation)));
-        TForm8& w = Make();
-        w.Ck15->setChecked(false);
-        w.Ck30->setChecked(false);
-        w.ChooseAviCompressor = [](TqzAviClass& writer) {
-            writer.CompressOptions.Codec = TAviCodec::RawBgr24;
-            return true;
-        };
+        TForm8& w = MakeSilentRawAvi();
         ScriptedMessages messages;
         int frame = 10;  // photo 1 held
         if (c.Background) {
@@ -809,13 +816,7 @@ TEST_F(VideoWizardTest, PhotosLargerThanTheVideoAreDecodedAtTheSizeItDrawsThem)
     Photos[1].Photo = picturefixture::AnnouncingJpeg(16384, 16383);
     Photos[1].Width = 16384;
     Photos[1].Height = 16383;
-    TForm8& w = Make();
-    w.Ck15->setChecked(false);
-    w.Ck30->setChecked(false);
-    w.ChooseAviCompressor = [](TqzAviClass& writer) {
-        writer.CompressOptions.Codec = TAviCodec::RawBgr24;
-        return true;
-    };
+    TForm8& w = MakeSilentRawAvi();
     ScriptedMessages messages;
     const bool measured = ResetPeakMemory();
     const double before = PeakMemoryMiB();

@@ -367,9 +367,12 @@ TEST(TempletLoadCommand, AMissingFileIsAskedAboutOnceALoad)
     const QString file = WriteTemplet(dir + QStringLiteral("/missing.albumtemplet"),
                                       QStringLiteral("SprinkleCount=1\r\nSprinkle0Filename=/nonexistent/x.bmp\r\n"));
     const QString question = MissingTempletFileQuestion(QStringLiteral("/nonexistent/x.bmp"));
-    // A picture the program refuses, picked in its place, is named and not taken.
+    // A picture the program refuses, picked in its place, is named and not
+    // taken: one past the pixel limit, or a text file whatever its name.
     const QString huge = dir + QStringLiteral("/huge.bmp");
     ASSERT_TRUE(WriteTestFile(huge, picturefixture::PngAnnouncing(20000, 20000)));
+    const QString notes = dir + QStringLiteral("/notes");
+    ASSERT_TRUE(WriteTestFile(notes, "a note, not a picture\n"));
     struct Case {
         MsgResult Answer;
         QString Picked;
@@ -377,7 +380,8 @@ TEST(TempletLoadCommand, AMissingFileIsAskedAboutOnceALoad)
         int Layers;    // a layer whose file stays missing goes
     };
     for (const Case& c : {Case{MsgResult::No, QString(), 0, 0}, Case{MsgResult::Yes, QString(), 1, 0},
-                          Case{MsgResult::Yes, located, 1, 1}, Case{MsgResult::Yes, huge, 1, 0}}) {
+                          Case{MsgResult::Yes, located, 1, 1}, Case{MsgResult::Yes, huge, 1, 0},
+                          Case{MsgResult::Yes, notes, 1, 0}}) {
         ScriptedMessages messages;
         for (int i = 0; i < 5; ++i)
             messages.Queue(c.Answer);
@@ -392,6 +396,8 @@ TEST(TempletLoadCommand, AMissingFileIsAskedAboutOnceALoad)
         EXPECT_EQ(ShownTexts(messages).count(question), 1) << ShownTexts(messages).join(" | ").toStdString();
         const QString shown = ShownTexts(messages).join(QStringLiteral(" | "));
         EXPECT_EQ(shown.contains(huge), c.Picked == huge) << shown.toStdString();
+        EXPECT_EQ(shown.contains(QStringLiteral("The picture cannot be used: ") + notes), c.Picked == notes)
+            << shown.toStdString();
         EXPECT_EQ(shown.contains(QStringLiteral("20000 x 20000")), c.Picked == huge) << shown.toStdString();
         EXPECT_EQ(dialogs, c.Located);
         ASSERT_EQ(wizard.document.SprinkleCount(), c.Layers);
