@@ -14,7 +14,7 @@
 #include "platform/ModalDialog.h"
 #include "tests/TestSupport.h"
 #include "tests/media/SaveDialogAnswer.h"
-#include "tests/media/UserSequence.h"
+#include "tests/media/CutSequenceSupport.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include <QDir>
@@ -46,12 +46,6 @@ struct CutMaterial {
         LengthMs["short.mp3"] = 3000;
     }
 };
-
-// The marks a cut of a music of lengthMs accepts.
-bool MarksFit(int start, int end, int lengthMs)
-{
-    return start < end && start * 1000 < lengthMs && end <= (lengthMs + 500) / 1000;
-}
 
 const std::vector<int> MarkChoices{0, 1, 2, 3, 4, 6, 8, 9, 12};
 
@@ -109,18 +103,8 @@ struct MusicCutRun {
                  }
                  return name;
              }},
-            {"set the start", 2, {},
-             [this] {
-                 justChosen = false;
-                 form.SpinEdit1->setValue(seq.PickOf(MarkChoices));
-                 return form.SpinEdit1->text();
-             }},
-            {"set the end", 2, {},
-             [this] {
-                 justChosen = false;
-                 form.SpinEdit2->setValue(seq.PickOf(MarkChoices));
-                 return form.SpinEdit2->text();
-             }},
+            SetMarkStep("set the start", seq, form.SpinEdit1, MarkChoices, justChosen),
+            SetMarkStep("set the end", seq, form.SpinEdit2, MarkChoices, justChosen),
             {"Cut the clips", 3, {},
              [this] {
                  justChosen = false;
@@ -169,13 +153,7 @@ struct MusicCutRun {
             return QStringLiteral("the end mark %1 stands past the music's end").arg(form.SpinEdit2->value());
         if (SourceBytes() != sources)
             return "a source changed";
-        QStringList files = QDir(out).entryList(QDir::Files | QDir::Hidden);
-        files.sort();
-        QStringList want = written;
-        want.sort();
-        if (files != want)
-            return "the output folder holds " + files.join(", ");
-        return QString();
+        return OutputFolderProblem(out, written);
     }
 };
 
