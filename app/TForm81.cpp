@@ -1,5 +1,6 @@
 #include "app/TForm81.h"
 
+#include "media/ClipMarks.h"
 #include "media/FFmpegRunner.h"
 #include "media/LyricLookup.h"
 #include "media/SoundTools.h"
@@ -152,6 +153,10 @@ void TForm81::OpenSource(const QString& fileName)
         TB->setValue(0);
         PB1->setValue(0);
         Paused = true;
+        // Marks set on a longer video are brought inside this one.
+        const TClipMarks marks = ClipMarksInside({SpinEdit1->value(), SpinEdit2->value()}, Reader.TimeLength);
+        SpinEdit1->setValue(marks.Start);
+        SpinEdit2->setValue(marks.End);
     } else {
         const TSourceRefusal refusal = SourceRefusal(fileName);
         Reader.Close();
@@ -262,9 +267,8 @@ void TForm81::Cut(bool mp4)
         ShowMessage(this, QStringLiteral("End point can not be less than the start point!"), MsgIcon::Error);
         return;
     }
-    if (qint64(start) * 1000 > TB->maximum() || qint64(end) * 1000 > TB->maximum()) {
-        ShowMessage(this, QStringLiteral("Start and end points can not be greater than the length of the original video!"),
-                    MsgIcon::Error);
+    if (!ClipMarksFit({start, end}, Reader.TimeLength)) {
+        ShowMessage(this, ClipMarksPastEndText(QStringLiteral("the original video"), Reader.TimeLength), MsgIcon::Error);
         return;
     }
     const QString ext = mp4 ? QStringLiteral(".mp4") : QStringLiteral(".avi");

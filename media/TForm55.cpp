@@ -1,5 +1,6 @@
 #include "media/TForm55.h"
 
+#include "media/ClipMarks.h"
 #include "media/FFmpegRunner.h"
 #include "album/PlayFailure.h"
 #include "media/SoundTools.h"
@@ -208,25 +209,11 @@ bool TForm55::OpenSource(const QString& file)
     TB->setMaximum(length);
     TB->setValue(0);
     StaticText1->setText(QStringLiteral("00:00.0"));
-    KeepMarksInside(length);
+    // Marks set on a longer music are brought inside this one.
+    const TClipMarks marks = ClipMarksInside({SpinEdit1->value(), SpinEdit2->value()}, length);
+    SpinEdit1->setValue(marks.Start);
+    SpinEdit2->setValue(marks.End);
     return true;
-}
-
-int TForm55::MarkLimit(int lengthMs)
-{
-    // "Set to end" at the very end rounds the length half up to a second.
-    return int((qint64(std::max(0, lengthMs)) + 500) / 1000);
-}
-
-void TForm55::KeepMarksInside(int lengthMs)
-{
-    // Marks set on a longer music are brought to this one's end; a start
-    // left at or after the end starts the clip at the beginning again.
-    const int limit = MarkLimit(lengthMs);
-    if (SpinEdit2->value() > limit)
-        SpinEdit2->setValue(limit);
-    if (SpinEdit1->value() >= SpinEdit2->value() && SpinEdit1->value() > 0 && SpinEdit2->value() > 0)
-        SpinEdit1->setValue(0);
 }
 
 void TForm55::SetLoadedSource(const QString& file)
@@ -355,11 +342,8 @@ bool TForm55::CheckMarks()
     // Marks past the music's end would cut nothing at all.
     if (Player.Opened()) {
         const int length = std::max(0, Player.GetLength());
-        if (qint64(SpinEdit1->value()) * 1000 >= length || SpinEdit2->value() > MarkLimit(length)) {
-            ShowMessage(this,
-                        QStringLiteral("Start and end points can not be greater than the length of the music (%1)!")
-                            .arg(GetPostionString(length)),
-                        MsgIcon::Error);
+        if (!ClipMarksFit({SpinEdit1->value(), SpinEdit2->value()}, length)) {
+            ShowMessage(this, ClipMarksPastEndText(QStringLiteral("the music"), length), MsgIcon::Error);
             return false;
         }
     }

@@ -90,10 +90,6 @@ private:
     void CutEmbedded();
     void SetLoadedSource(const QString& file);
     bool CheckMarks();
-    // The last second a mark may stand at in a music of lengthMs.
-    static int MarkLimit(int lengthMs);
-    // Brings marks past the end of a music of lengthMs inside it.
-    void KeepMarksInside(int lengthMs);
     bool StepOk = false;
     bool Extracting = false;
     // The next tick of Timer1 closes the dialog with Cancel (a failed extraction).

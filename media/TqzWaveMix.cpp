@@ -180,7 +180,7 @@ TqzWaveMix::TqzWaveMix(QWidget* owner) : QDialog(owner)
                 }
                 const QString file = ChooseOpenFileDialog(
                     this, QStringLiteral("Lyrics files (*.qzklok;*.ksc;*.lrc;*.srt)|*.qzklok;*.ksc;*.lrc;*.srt"),
-                    Session.LyricFiles[row]);
+                    Session.LyricSources[row]);
                 if (TakeLyricFile(file, TLyricTaking::Chosen))
                     SetSelectedLyrics(file);
             });

@@ -98,6 +98,7 @@ bool TWaveMixSession::AddSound(const QString& sourceFile, const QString& working
 
     SoundFiles << workingFile;
     LyricFiles << FindLyricsFile(sourceFile, QString(), TLyricLookup::WizardWithSrt);
+    LyricSources << LyricFiles.back();
     const int row = Count();
     double start = 0;
     ParseNumber(placement.StartText, start);
@@ -107,7 +108,7 @@ bool TWaveMixSession::AddSound(const QString& sourceFile, const QString& working
                                 QString::number(placement.Volume) + QStringLiteral("%"),
                                 QString::number(placement.BkVolume) + QStringLiteral("%"), QString()});
     ClipLyrics(row, clip);
-    Cells.back()[ColLyrics] = LyricFiles[row].isEmpty() ? QString() : QFileInfo(LyricFiles[row]).fileName();
+    ShowLyrics(row);
 
     Mixer.AddInput(input.get());
     WaveInputs.push_back(std::move(input));
@@ -125,6 +126,14 @@ void TWaveMixSession::DropClippedLyrics(int row)
 {
     if (ClippedLyrics.removeOne(LyricFiles[row]))
         QFile::remove(LyricFiles[row]);
+}
+
+void TWaveMixSession::ShowLyrics(int row)
+{
+    const bool held = !LyricFiles[row].isEmpty();
+    if (!held)
+        LyricSources[row].clear();
+    Cells[static_cast<std::size_t>(row)][ColLyrics] = held ? QFileInfo(LyricSources[row]).fileName() : QString();
 }
 
 void TWaveMixSession::ClipLyrics(int row, const TWaveMixClip& clip)
@@ -181,6 +190,7 @@ void TWaveMixSession::RemoveSound(int row)
     QFile::remove(SoundFiles[row]);
     SoundFiles.removeAt(row);
     LyricFiles.removeAt(row);
+    LyricSources.removeAt(row);
     if (Count() == 0)
         Mixer.SetTimeLen(0);
     else
@@ -194,6 +204,7 @@ bool TWaveMixSession::ExchangeRows(int a, int b)
     std::swap(Cells[static_cast<std::size_t>(a)], Cells[static_cast<std::size_t>(b)]);
     SoundFiles.swapItemsAt(a, b);
     LyricFiles.swapItemsAt(a, b);
+    LyricSources.swapItemsAt(a, b);
     Mixer.ExchangeInputs(a, b);
     return true;
 }
@@ -216,6 +227,7 @@ bool TWaveMixSession::ReplaceSound(int row, const QString& newWorkingFile, const
     ClipLyrics(row, clip);
     if (oldLyrics != LyricFiles[row] && ClippedLyrics.removeOne(oldLyrics))
         QFile::remove(oldLyrics);
+    ShowLyrics(row);
     Mixer.SetInputFile(row, newWorkingFile);
     Mixer.UpdateTimeLen();
     RefreshLength(row);
@@ -271,7 +283,8 @@ void TWaveMixSession::SetLyricFile(int row, const QString& lyricFile)
         return;
     DropClippedLyrics(row);
     LyricFiles[row] = lyricFile;
-    Cells[static_cast<std::size_t>(row)][ColLyrics] = lyricFile.isEmpty() ? QString() : QFileInfo(lyricFile).fileName();
+    LyricSources[row] = lyricFile;
+    ShowLyrics(row);
 }
 
 QStringList TWaveMixSession::StartSuggestions(int& selected) const

@@ -4,8 +4,8 @@
 // with its lyrics, start time, fades and volumes, mixed by TqzWaveFileMix and
 // written as a WAV or MP3 file with the merged lyrics beside it.
 //
-// Row i of the tool's list, SoundFiles[i], LyricFiles[i] and mixer input i
-// always describe the same sound: every operation that adds, removes or
+// Row i of the tool's list, SoundFiles[i], LyricFiles[i], LyricSources[i] and
+// mixer input i always describe the same sound: every operation that adds, removes or
 // reorders rows changes all of them together. The row's cell texts are kept
 // here too, so that the list only shows them.
 #include "media/WaveFileMix.h"
@@ -114,7 +114,12 @@ public:
     static QString NumberText(double value);
 
     QStringList SoundFiles;
+    // The lyrics each row's sound is mixed with: the user's file, or a cut of
+    // it made for the row's clip.
     QStringList LyricFiles;
+    // The user's lyrics file each row's lyrics came from ("" for none): what
+    // the row shows and the lyrics chooser opens at, never a cut copy.
+    QStringList LyricSources;
     TqzWaveFileMix Mixer;
 
 private:
@@ -122,6 +127,8 @@ private:
     void ClipLyrics(int row, const TWaveMixClip& clip);
     // Deletes the row's lyrics file when it is a cut this session made.
     void DropClippedLyrics(int row);
+    // The row's Lyrics cell: the name of the user's file while the row has lyrics.
+    void ShowLyrics(int row);
     void RefreshLength(int row);
     // A 16-bit WAV file in the format of the sounds already held; a refusal
     // names shownName (the sound as the user chose it, not its working copy).

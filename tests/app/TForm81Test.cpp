@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
+#include "tests/media/CutSequenceSupport.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include <QAction>
@@ -29,7 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -186,7 +190,9 @@ TEST_F(ClipCutterTest, RefusalsWriteNothing)
         {Path("clip.avi"), 5, 5, Path("x.avi"), {"End point can not be less than the start point!"}},
         {Path("clip.avi"), 4, 2, Path("x.avi"), {"End point can not be less than the start point!"}},
         {Path("clip.avi"), 1, 9, Path("x.avi"),
-         {"Start and end points can not be greater than the length of the original video!"}},
+         {"Start and end points can not be greater than the length of the original video (00:06.0)!"}},
+        {Path("clip.avi"), 6, 7, Path("x.avi"),
+         {"Start and end points can not be greater than the length of the original video (00:06.0)!"}},
         {Path("clip.avi"), 1, 2, Path("alias.avi"), {"Target file can not be the same as the source file."}},
         {Path("clip.avi"), 1, 2, Path("clip.avi"), {"Target file can not be the same as the source file."}},
         {Path("clip.avi"), 1, 2, "", {}},
@@ -323,6 +329,150 @@ TEST(VideoToolCommands, MainWindowOpensTheVideoTools)
     }
     window.reset();
     NewAlbumModel();
+}
+
+// The cutter through a user's sequences: a video chosen, marks set, a second
+// shorter video, a file that is no video, cuts into either format. After
+// every step the field names the video chosen last, marks never stand past
+// its end just after it was chosen, every cut lasts what was marked or is
+// refused with a message before its name is asked, and the sources stay as
+// they were.
+struct ClipCutRun {
+    struct Material {
+        QString Dir = MakeTestDir(QStringLiteral("clipcutseq"));
+        std::map<QString, int> LengthMs;  // by file name; the text has none
+        Material()
+        {
+            for (const auto& [name, seconds] : {std::pair{"long.avi", 6}, std::pair{"short.avi", 2}}) {
+                EXPECT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc=s=64x48:r=10:d=%1").arg(seconds),
+                                            "-c:v", "mpeg4"},
+                                           Dir + "/" + name));
+                LengthMs[name] = seconds * 1000;
+            }
+            EXPECT_TRUE(WriteTestFile(Dir + "/text.avi", QByteArray("no video, only words\n").repeated(100)));
+        }
+    };
+    static const Material& Files()
+    {
+        static const Material material;
+        return material;
+    }
+
+    TUserSequence& seq;
+    ScriptedMessages messages;
+    TChooseFileProc saved = VideoDialogChooseFile();
+    QString openAnswer, saveAnswer;
+    int savesAsked = 0;
+    TForm81 form;
+    QString out = MakeTestDir(QStringLiteral("clipcutseqout"));
+    QByteArray sources = SourceBytes();
+    QString chosen;
+    bool justChosen = false;
+    int cuts = 0;
+    QStringList written;
+
+    explicit ClipCutRun(TUserSequence& sequence) : seq(sequence)
+    {
+        VideoDialogChooseFile() = [this](bool save, const QString&, const QString&) {
+            if (!save)
+                return openAnswer;
+            ++savesAsked;
+            return saveAnswer;
+        };
+    }
+    ~ClipCutRun() { VideoDialogChooseFile() = saved; }
+
+    static QByteArray SourceBytes()
+    {
+        QByteArray all;
+        for (const char* name : {"long.avi", "short.avi", "text.avi"})
+            all += ReadTestFile(Files().Dir + "/" + name);
+        return all;
+    }
+    int ChosenLength() const { return Files().LengthMs.at(QFileInfo(chosen).fileName()); }
+
+    std::vector<TUserStep> Steps()
+    {
+        static const std::vector<int> marks{0, 1, 2, 3, 5, 6, 7, 12};
+        return {
+            {"Browse", 2, {},
+             [this] {
+                 const QString name = seq.PickOf(std::vector<QString>{"long.avi", "short.avi", "text.avi"});
+                 const qsizetype before = messages.Shown.size();
+                 openAnswer = Files().Dir + "/" + name;
+                 form.Button1->click();
+                 justChosen = name != "text.avi";
+                 if (justChosen)
+                     chosen = openAnswer;
+                 else if (messages.Shown.size() != before + 1
+                          || !messages.Shown.back().Text.startsWith("Unsupported video file!\n" + openAnswer + ": "))
+                     seq.Broken("the file that is no video was not refused by name");
+                 return name;
+             }},
+            SetMarkStep("set the start", seq, form.SpinEdit1, marks, justChosen),
+            SetMarkStep("set the end", seq, form.SpinEdit2, marks, justChosen),
+            {"mark a span", 3, {},
+             [this] {
+                 justChosen = false;
+                 const int start = seq.PickOf(std::vector<int>{0, 1, 2, 3, 5});
+                 form.SpinEdit1->setValue(start);
+                 form.SpinEdit2->setValue(start + seq.PickOf(std::vector<int>{1, 2, 4, 7}));
+                 return QStringLiteral("%1-%2").arg(form.SpinEdit1->value()).arg(form.SpinEdit2->value());
+             }},
+            {"Cut the clips", 3, {},
+             [this] {
+                 justChosen = false;
+                 const bool mp4 = seq.Pick(2) == 0;
+                 const int start = form.SpinEdit1->value(), end = form.SpinEdit2->value();
+                 const bool fits = !chosen.isEmpty() && MarksFit(start, end, ChosenLength());
+                 const QString name = QStringLiteral("cut%1").arg(++cuts) + (mp4 ? ".mp4" : ".avi");
+                 const QString file = out + "/" + name;
+                 saveAnswer = fits ? file : QString();
+                 const int asked = savesAsked;
+                 const qsizetype before = messages.Shown.size();
+                 form.PopupMenu1->findChild<QAction*>(mp4 ? "MP4Video1" : "AVIVideo1")->trigger();
+                 const QString said = messages.Shown.size() > before ? messages.Shown.back().Text : QString();
+                 if (fits) {
+                     if (said != "Complete.")
+                         seq.Broken("a cut of marks inside the video said: " + said);
+                     const double seconds = ProbeValue(file, "format=duration", "").toDouble();
+                     const double want = (std::min(end * 1000, ChosenLength()) - start * 1000) / 1000.0;
+                     if (std::abs(seconds - want) > 0.25)
+                         seq.Broken(QStringLiteral("%1 lasts %2 s, not %3").arg(name).arg(seconds).arg(want));
+                     written << name;
+                 } else if (savesAsked != asked || said.isEmpty()) {
+                     seq.Broken("marks outside the video were not refused before the name was asked: " + said);
+                 } else if (!chosen.isEmpty() && start < end
+                            && said != QStringLiteral("Start and end points can not be greater than the length of "
+                                                      "the original video (%1)!")
+                                           .arg(TForm81::GetPostionString(ChosenLength()))) {
+                     seq.Broken("marks past the end were refused with: " + said);
+                 }
+                 return QStringLiteral("%1-%2 into %3").arg(start).arg(end).arg(name);
+             }},
+        };
+    }
+
+    QString Check()
+    {
+        if (form.Edit1->text() != chosen)
+            return "the field names " + form.Edit1->text() + ", not the chosen video " + chosen;
+        if (!chosen.isEmpty() && form.Reader.VideoFileName != chosen)
+            return "the preview shows " + form.Reader.VideoFileName + ", not the chosen video";
+        if (justChosen && form.SpinEdit2->value() > (ChosenLength() + 500) / 1000)
+            return QStringLiteral("the end mark %1 stands past the video's end").arg(form.SpinEdit2->value());
+        if (SourceBytes() != sources)
+            return "a source changed";
+        return OutputFolderProblem(out, written);
+    }
+};
+
+TEST(ClipCutSequence, MarksStayInsideTheVideoAndAGoodVideoStaysChosen)
+{
+    REQUIRE_FFMPEG();
+    if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    RunSequences<ClipCutRun>(8, 16);
 }
 
 } // namespace

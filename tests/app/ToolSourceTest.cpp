@@ -3,7 +3,9 @@
 // it, a name typed into the field, the command that reads the source. After
 // every step the field holds the source the user chose last, a file the tool
 // will not read is refused where it is chosen with its name and the reason,
-// and the command reads the field as it stands.
+// and the command reads the field as it stands. The two cutters bring marks
+// set on a longer source inside a shorter one, and name its length when the
+// user sets them past it again.
 #include "app/TForm81.h"
 
 #include "media/KaraokeLyrics.h"
@@ -31,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -336,4 +339,67 @@ TEST(ToolSourceSequence, TheListHoldsEveryToolThatReadsOneSource)
     for (const QString& file : listed)
         EXPECT_TRUE(QString::fromUtf8(ReadTestFile(root + "/" + file)).contains("TakeChosenSource("))
             << file.toStdString() << " is a tool of the list but its Browse keeps no rule";
+}
+
+// Marks set on a longer source (5 to 12 s) come inside a shorter one that is
+// chosen next, in both cutters; set past its end again, they are refused at
+// Cut with the source's length named, and nothing is asked or written.
+TEST(ClipCutters, MarksFromALongerSourceComeInsideAShorterOne)
+{
+    REQUIRE_FFMPEG();
+    if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
+        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    const QString dir = MakeTestDir(QStringLiteral("cuttermarks"));
+    ASSERT_TRUE(MakeTone(dir + "/long.mp3", 14.0));
+    ASSERT_TRUE(MakeTone(dir + "/short.mp3", 2.0));
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=10:d=14", "-c:v", "mpeg4"}, dir + "/long.avi"));
+    ASSERT_TRUE(MakeWithFFmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=10:d=2", "-c:v", "mpeg4"}, dir + "/short.avi"));
+    struct Cutter {
+        int tool;  // in Tools()
+        QString longSource, shortSource, pastEnd;
+    };
+    for (const Cutter& c :
+         {Cutter{0, dir + "/long.mp3", dir + "/short.mp3",
+                 "Start and end points can not be greater than the length of the music (00:02.0)!"},
+          Cutter{1, dir + "/long.avi", dir + "/short.avi",
+                 "Start and end points can not be greater than the length of the original video (00:02.0)!"}}) {
+        const SourceTool& tool = Tools()[std::size_t(c.tool)];
+        SCOPED_TRACE(tool.Name);
+        ScriptedMessages messages;
+        ToolChooser chooser;
+        const std::unique_ptr<QDialog> form = tool.Make(chooser);
+        auto* start = form->findChild<QSpinBox*>(QStringLiteral("SpinEdit1"));
+        auto* end = form->findChild<QSpinBox*>(QStringLiteral("SpinEdit2"));
+        ASSERT_TRUE(start && end);
+        tool.Browse(*form, chooser, c.longSource);
+        start->setValue(5);
+        end->setValue(12);
+        tool.Browse(*form, chooser, c.shortSource);
+        EXPECT_EQ(tool.Field(*form)->text(), c.shortSource);
+        EXPECT_EQ(start->value(), 0);
+        EXPECT_EQ(end->value(), 2);
+        EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+        // Start sets its own marks (0 to 1): the cut is asked for.
+        EXPECT_TRUE(tool.Start(*form, chooser));
+
+        // Past the end again, typed into the marks.
+        for (const auto& [from, to] : {std::pair{1, 5}, std::pair{2, 3}}) {
+            start->setValue(from);
+            end->setValue(to);
+            messages.Shown.clear();
+            const int saves = chooser.SavesAsked;
+            bool asked = false;
+            {
+                UnexpectedSaveDialog dialog;
+                if (c.tool == 0)
+                    static_cast<TForm55&>(*form).Button6->click();
+                else
+                    static_cast<TForm81&>(*form).CutAvi();
+                asked = dialog.Opened() || chooser.SavesAsked > saves;
+            }
+            EXPECT_FALSE(asked) << from << "-" << to;
+            EXPECT_EQ(ShownTexts(messages), QStringList{c.pastEnd}) << from << "-" << to;
+        }
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 4);
 }

@@ -3,8 +3,8 @@
 // music, cuts, a row cut again, a row removed. After every step the tools
 // keep their promises: marks never stand past the chosen music's end, a cut
 // is either a clip ffprobe decodes to the marked length or refused with a
-// message and no file, and the mixer's temporary copies are those its rows
-// hold.
+// message and no file, the mixer's rows name the user's lyrics, and its
+// temporary copies are those its rows hold.
 #include "media/TForm55.h"
 #include "media/TForm82.h"
 #include "media/TqzWaveMix.h"
@@ -14,7 +14,7 @@
 #include "platform/ModalDialog.h"
 #include "tests/TestSupport.h"
 #include "tests/media/SaveDialogAnswer.h"
-#include "tests/media/UserSequence.h"
+#include "tests/media/CutSequenceSupport.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include <QDir>
@@ -46,12 +46,6 @@ struct CutMaterial {
         LengthMs["short.mp3"] = 3000;
     }
 };
-
-// The marks a cut of a music of lengthMs accepts.
-bool MarksFit(int start, int end, int lengthMs)
-{
-    return start < end && start * 1000 < lengthMs && end <= (lengthMs + 500) / 1000;
-}
 
 const std::vector<int> MarkChoices{0, 1, 2, 3, 4, 6, 8, 9, 12};
 
@@ -109,18 +103,8 @@ struct MusicCutRun {
                  }
                  return name;
              }},
-            {"set the start", 2, {},
-             [this] {
-                 justChosen = false;
-                 form.SpinEdit1->setValue(seq.PickOf(MarkChoices));
-                 return form.SpinEdit1->text();
-             }},
-            {"set the end", 2, {},
-             [this] {
-                 justChosen = false;
-                 form.SpinEdit2->setValue(seq.PickOf(MarkChoices));
-                 return form.SpinEdit2->text();
-             }},
+            SetMarkStep("set the start", seq, form.SpinEdit1, MarkChoices, justChosen),
+            SetMarkStep("set the end", seq, form.SpinEdit2, MarkChoices, justChosen),
             {"Cut the clips", 3, {},
              [this] {
                  justChosen = false;
@@ -169,13 +153,7 @@ struct MusicCutRun {
             return QStringLiteral("the end mark %1 stands past the music's end").arg(form.SpinEdit2->value());
         if (SourceBytes() != sources)
             return "a source changed";
-        QStringList files = QDir(out).entryList(QDir::Files | QDir::Hidden);
-        files.sort();
-        QStringList want = written;
-        want.sort();
-        if (files != want)
-            return "the output folder holds " + files.join(", ");
-        return QString();
+        return OutputFolderProblem(out, written);
     }
 };
 
@@ -204,6 +182,7 @@ struct MixerCutRun {
     QSet<QString> before;
     std::unique_ptr<TqzWaveMix> form;
     std::vector<int> rows;  // each row's length in ms, by the model
+    std::vector<QString> lyricNames;  // the user's lyrics each row came with
 
     explicit MixerCutRun(TUserSequence& sequence) : seq(sequence), before(TempCopies())
     {
@@ -258,8 +237,10 @@ struct MixerCutRun {
                      seq.Broken(added ? "a sound was added from marks outside it" : "a sound was not added");
                  if (!made && messages.Shown.size() == said)
                      seq.Broken("marks outside the music were refused without a word");
-                 if (added)
+                 if (added) {
                      rows.push_back(ClipMs(did, length));
+                     lyricNames.push_back(name == "long.mp3" ? "long.lrc" : "");
+                 }
                  return name + " " + did;
              }},
             {"cut a row again", 2, [this] { return !rows.empty(); },
@@ -285,12 +266,14 @@ struct MixerCutRun {
                  form->SelectRow(row);
                  form->Button5->click();
                  rows.erase(rows.begin() + row);
+                 lyricNames.erase(lyricNames.begin() + row);
                  return QStringLiteral("row %1").arg(row + 1);
              }},
             {"close and open the mixer", 1, {},
              [this] {
                  form.reset();
                  rows.clear();
+                 lyricNames.clear();
                  form = std::make_unique<TqzWaveMix>();
                  return QString();
              }},
@@ -306,6 +289,11 @@ struct MixerCutRun {
             const double seconds = shown.section(' ', 0, 0).toDouble();
             if (seconds <= 0 || std::abs(seconds * 1000 - rows[i]) > 150)
                 return QStringLiteral("row %1 lasts %2, not %3 ms").arg(i + 1).arg(shown).arg(rows[i]);
+            // The row names the lyrics the user has beside the song, also
+            // when the mix reads a cut copy of them.
+            const QString lyrics = form->ListView1->topLevelItem(int(i))->text(TWaveMixSession::ColLyrics);
+            if (lyrics != lyricNames[i])
+                return QStringLiteral("row %1 shows the lyrics \"%2\", not \"%3\"").arg(i + 1).arg(lyrics, lyricNames[i]);
         }
         // The mixer's copies are those its rows hold, nothing more.
         QSet<QString> held;

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QMenu>
@@ -274,7 +275,9 @@ TEST(WaveMixSession, LyricsAreCutToTheClipAndMergedShiftedByTheirStart)
                                  error));
     EXPECT_EQ(session.LyricFiles[0], dir + "/one.lrc");
     ASSERT_NE(session.LyricFiles[1], dir + "/two.lrc");
-    EXPECT_EQ(session.Row(1)[TWaveMixSession::ColLyrics], QFileInfo(session.LyricFiles[1]).fileName());
+    // The row names the user's lyrics, not the cut copy the mix reads.
+    EXPECT_EQ(session.Row(0)[TWaveMixSession::ColLyrics], "one.lrc");
+    EXPECT_EQ(session.Row(1)[TWaveMixSession::ColLyrics], "two.lrc");
     TLRCList clipped;
     ASSERT_TRUE(ReadLrcFile(session.LyricFiles[1], clipped));
     ASSERT_EQ(clipped.Count, 1);
@@ -601,12 +604,28 @@ TEST(WaveMixTool, CutAgainReplacesTheSoundAndItsLyrics)
         EXPECT_FALSE(QFileInfo::exists(dir + "/work.wav")) << "the old working file goes";
         EXPECT_EQ(form.Session.Mixer.Inputs[0].Input->FileName(), working);
         EXPECT_EQ(form.ListView1->topLevelItem(0)->text(TWaveMixSession::ColLength), "4 s");
+        EXPECT_EQ(form.ListView1->topLevelItem(0)->text(TWaveMixSession::ColLyrics), "song.lrc");
         EXPECT_EQ(form.Label2->text(), "5 s(00:05.0)");
         TLRCList lyrics;
         ASSERT_TRUE(ReadLrcFile(form.Session.LyricFiles[0], lyrics));
         ASSERT_EQ(lyrics.Count, 1);
         EXPECT_EQ(lyrics.Items[0].Text, "inside");
         EXPECT_EQ(qint64(lyrics.Items[0].Time) + lyrics.Offset, 500);
+        // The lyrics chooser opens at the user's lyrics, not at the cut copy.
+        QString opensAt;
+        OnNextModalWidget(
+            [&opensAt](QWidget* modal) {
+                auto* chooser = qobject_cast<QFileDialog*>(modal);
+                if (!chooser)
+                    return false;
+                opensAt = chooser->directory().absolutePath();
+                chooser->reject();
+                return true;
+            },
+            ModalTries);
+        form.LyricsMenu->actions().value(0)->trigger();
+        EXPECT_EQ(opensAt, dir);
+        EXPECT_EQ(form.ListView1->topLevelItem(0)->text(TWaveMixSession::ColLyrics), "song.lrc");
 
         // A cancelled cut changes nothing.
         dialogs.Queue([](QDialog& dialog) { dialog.reject(); });
