@@ -240,6 +240,16 @@ TqzWaveMix::TqzWaveMix(QWidget* owner) : QDialog(owner)
     connect(Timer3, &QTimer::timeout, this, &TqzWaveMix::Timer3Timer);
     connect(Worker, &TToolWorker::Progress, PB, &QProgressBar::setValue);
     connect(Worker, &TToolWorker::Finished, this, &TqzWaveMix::WorkerDone);
+    // A save to MP3 mixes into a temporary WAV first. Closed after that mix
+    // ended and before its end was handled, the dialog stops the save there,
+    // and the temporary WAV goes with it.
+    connect(this, &QDialog::finished, this, [this] {
+        if (Job != TJob::SaveMp3)
+            return;
+        Worker->Abandon();
+        Job = TJob::None;
+        QFile::remove(JobWave);
+    });
     connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] {
         HideBalloonTip();
         PlaceEditors();

@@ -33,29 +33,6 @@
 
 namespace {
 
-// A long MP3 made cheaply: ffmpeg makes 30 s of bare frames (no tags, no
-// Xing frame), which are repeated into minutes of one valid stream.
-QString LongMp3(const QString& dir, int minutes)
-{
-    const QString piece = dir + QStringLiteral("/piece.mp3");
-    if (!MakeTone(piece, 30.0, 44100, 2, {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0", "-id3v2_version",
-                                          "0", "-write_id3v1", "0"}))
-        return {};
-    const QString file = dir + QStringLiteral("/long%1.mp3").arg(minutes);
-    if (!WriteTestFile(file, ReadTestFile(piece).repeated(minutes * 2)))
-        return {};
-    return file;
-}
-
-// The files beside the outputs that the work would leave: side files of ours
-// (".~…", ".qz…") and temporary names.
-QStringList LeftOvers(const QString& dir)
-{
-    return QDir(dir).entryList({QStringLiteral(".~*"), QStringLiteral(".qz*"), QStringLiteral("*.tmp"),
-                                QStringLiteral("*.part*")},
-                               QDir::Files | QDir::Hidden);
-}
-
 QStringList TempFilesOfOurs()
 {
     QString folder;
@@ -128,7 +105,7 @@ TEST(CloseDuringWork, ToolsOnAThreadStopWithTheirDialog)
 {
     REQUIRE_FFMPEG();
     const QString dir = MakeTestDir(QStringLiteral("closetools"));
-    const QString mp3 = LongMp3(dir, 10);
+    const QString mp3 = LongMp3(dir, QStringLiteral("long10.mp3"), 10);
     ASSERT_FALSE(mp3.isEmpty());
     const QString longWave = dir + QStringLiteral("/long.wav");
     ASSERT_TRUE(WriteTestFile(longWave, MakeTestWavBytes(60 * 60 * 1000)));
@@ -233,7 +210,7 @@ TEST(CloseDuringWork, ToolsRunningTheConverterStopItWithTheirDialog)
     ASSERT_TRUE(WriteTestFile(wave, MakeTestWavBytes(60 * 60 * 1000)));
     // Ten minutes: the mixer's player reads the whole sound before its cut
     // dialog opens.
-    const QString mp3 = LongMp3(dir, 10);
+    const QString mp3 = LongMp3(dir, QStringLiteral("long10.mp3"), 10);
     ASSERT_FALSE(mp3.isEmpty());
     const QString out = dir + QStringLiteral("/out.mp3");
     const QStringList tempsBefore = TempFilesOfOurs();

@@ -5,6 +5,7 @@
 #include "platform/Bitmap.h"
 #include "tests/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QString>
@@ -45,6 +46,34 @@ inline bool MakeTone(const QString& output, double seconds, int rate = 44100, in
                      QStringLiteral("-ac"), QString::number(channels)};
     args << extra;
     return MakeWithFFmpeg(args, output);
+}
+
+// A long MP3 made cheaply: ffmpeg makes 30 s of bare frames (no tags, no
+// Xing frame), which are repeated into the minutes asked of one valid stream,
+// dir/name. "" when it cannot be made.
+inline QString LongMp3(const QString& dir, const QString& name, int minutes)
+{
+    const QString piece = dir + QStringLiteral("/piece-30s.mp3");
+    if (!QFileInfo::exists(piece)
+        && !MakeTone(piece, 30.0, 44100, 2,
+                     {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+                      QStringLiteral("128k"), QStringLiteral("-write_xing"), QStringLiteral("0"),
+                      QStringLiteral("-id3v2_version"), QStringLiteral("0"), QStringLiteral("-write_id3v1"),
+                      QStringLiteral("0")}))
+        return {};
+    const QString file = dir + QLatin1Char('/') + name;
+    if (!WriteTestFile(file, ReadTestFile(piece).repeated(minutes * 2)))
+        return {};
+    return file;
+}
+
+// The files beside the outputs in dir that work would leave: side files of
+// ours (".~…", ".qz…") and temporary names.
+inline QStringList LeftOvers(const QString& dir)
+{
+    return QDir(dir).entryList({QStringLiteral(".~*"), QStringLiteral(".qz*"), QStringLiteral("*.tmp"),
+                                QStringLiteral("*.part*")},
+                               QDir::Files | QDir::Hidden);
 }
 
 // One ffprobe value ("stream=codec_name" with the stream selector "a:0").
