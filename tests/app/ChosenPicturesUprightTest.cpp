@@ -237,8 +237,9 @@ TEST(ChosenPicturesUpright, EveryPlaceReadingAChosenPictureTurnsItAsThePhotosAre
             SCOPED_TRACE(std::string(place.What) + ", orientation " + std::to_string(t.Orientation));
             Made made;
             ASSERT_TRUE(place.Read(file, made));
-            if (!made.Shown.isNull())
+            if (!made.Shown.isNull()) {
                 EXPECT_EQ(QuadrantColours(made.Shown, made.Shown.rect()).toStdString(), "red, blue, green, yellow");
+            }
             if (made.Size.isValid()) {
                 EXPECT_EQ(made.Size.width() * t.Shown.height(), made.Size.height() * t.Shown.width())
                     << made.Size.width() << " x " << made.Size.height();

@@ -124,8 +124,9 @@ TEST(FlashFreshInstall, EveryChooserListsTheShippedMaterial)
     EXPECT_EQ(offered.value(0), FlashNoMaskName());
     const QStringList stillThere = BaseNames(program + "Mask", "*.bmp");
     for (const QString& mask : masks)
-        if (stillThere.contains(mask))
+        if (stillThere.contains(mask)) {
             EXPECT_TRUE(offered.contains(mask)) << mask.toStdString();
+        }
     EXPECT_FALSE(form.LV4->topLevelItem(1)->icon(0).isNull()) << "a mask is shown as its picture";
 
     // Title effects: every shipped effect between "none" and "other file".

@@ -816,7 +816,7 @@ TEST_F(VideoWizardTest, PhotosLargerThanTheVideoAreDecodedAtTheSizeItDrawsThem)
     Photos[1].Photo = picturefixture::AnnouncingJpeg(16384, 16383);
     Photos[1].Width = 16384;
     Photos[1].Height = 16383;
-    TForm8& w = MakeSilentRawAvi();
+    MakeSilentRawAvi();
     ScriptedMessages messages;
     const bool measured = ResetPeakMemory();
     const double before = PeakMemoryMiB();
