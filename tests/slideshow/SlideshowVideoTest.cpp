@@ -1774,21 +1774,30 @@ TEST_F(VideoWizardTest, UnreadableMusicIsReportedAndTheSilentVideoKept)
 // Closing the wizard while it makes a video (silent AVI, AVI with its
 // soundtrack, MP4 muxed with its music) abandons the video within moments:
 // the chosen file stays as it was, nothing of the work is left beside it,
-// nothing more is said and the wait cursor goes.
+// nothing more is said (not even of a background picture left out) and the
+// wait cursor goes.
 TEST_F(VideoWizardTest, ClosingTheWizardAbandonsTheVideo)
 {
     struct Case {
         const char* name;
         QAction* TForm8::*format;
         bool music;
+        bool refusedBackground = false;
     };
+    const QString huge = dir + QStringLiteral("/huge.png");
+    ASSERT_TRUE(WriteTestFile(huge, picturefixture::PngAnnouncing(20000, 20000)));
     for (const Case& c : {Case{"silent.avi", &TForm8::AVI1, false}, {"sound.avi", &TForm8::AVI1, true},
-                          {"sound.mp4", &TForm8::MP41, true}}) {
+                          {"sound.mp4", &TForm8::MP41, true}, {"back.avi", &TForm8::AVI1, false, true},
+                          {"back.mp4", &TForm8::MP41, true, true}}) {
         SCOPED_TRACE(c.name);
         TForm8& w = Make();
         // A minute of video: long enough to be still at work when it closes.
         w.SpinEdit1->setValue(20);
         w.Ck15->setChecked(c.music);
+        if (c.refusedBackground) {
+            w.Ck1->setChecked(true);
+            w.Edit1->setText(huge);
+        }
         w.show();
         const QString name = QString::fromLatin1(c.name);
         ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/") + name, "earlier video"));
