@@ -148,7 +148,7 @@ std::function<void(TStopRun&)> SoundMix(bool mp3)
         // CD sound: the mix is made at the rate of its first sound.
         const QString wave = run.Material + QStringLiteral("/a.wav");
         if (!QFileInfo::exists(wave)) {
-            EXPECT_TRUE(MakeTone(wave, mp3 ? 240 : 1200));
+            EXPECT_TRUE(MakeTone(wave, mp3 ? 240 : 600));
         }
         // The mixer owns its working copy and deletes it when it goes.
         const QString working = run.Material + QStringLiteral("/working.wav");
@@ -169,9 +169,9 @@ std::function<void(TStopRun&)> ClipCut(const char* action)
     return [action](TStopRun& run) {
         AnswerVideoDialogs(run);
         auto& form = MakeDialog<TForm81>(run);
-        form.OpenSource(LongClip(run.Material, QStringLiteral("clip.avi"), 300));
+        form.OpenSource(LongClip(run.Material, QStringLiteral("clip.avi"), 120));
         form.SpinEdit1->setValue(0);
-        form.SpinEdit2->setValue(300);
+        form.SpinEdit2->setValue(120);
         run.Bar = form.PB1;
         run.Start = [&form, action] { form.PopupMenu1->findChild<QAction*>(QString::fromLatin1(action))->trigger(); };
     };
