@@ -96,7 +96,8 @@ void TForm15::Button2Click()
 
 void TForm15::Enb(bool enabled)
 {
-    for (QPushButton* b : {Button1, Button2, Button3})
+    // Close stays usable: it stops the work.
+    for (QPushButton* b : {Button1, Button2})
         b->setEnabled(enabled);
 }
 

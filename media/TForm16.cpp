@@ -68,8 +68,9 @@ void TForm16::SetLyrics(const QString& lrcFile)
 
 void TForm16::Enb(bool enabled)
 {
-    // The worker shows the wait cursor while it joins.
-    for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, Button7})
+    // The worker shows the wait cursor while it joins; Close stays usable,
+    // as it stops the join.
+    for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6})
         b->setEnabled(enabled);
 }
 
