@@ -667,6 +667,9 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
             startsMs->push_back(samplesBefore * 1000 / layout.SampleRate);
         samplesBefore += pieces[k].Frames * layout.SamplesPerFrame;
     }
+    // A stop that came while the last bytes went out keeps the older file.
+    if (Stopped(stop))
+        return fail(QStringLiteral("Stopped."));
     if (!out.commit()) {
         errorText = cannotWrite();
         return false;

@@ -50,7 +50,11 @@ TForm11::TForm11(QWidget* owner) : QDialog(owner)
     resize(520, 220);
 
     connect(Button1, &QPushButton::clicked, this, &TForm11::Button1Click);
+    // A typed source is refused as a browsed one is, and fills the output's
+    // name as Browse does.
     TakeTypedFile(Edit1, [this](const QString& file) {
+        if (!TakeChosenSource(this, Edit1, file, SourceRefusal(file)))
+            return false;
         SetSource(file);
         return true;
     });

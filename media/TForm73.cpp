@@ -49,6 +49,11 @@ TForm73::TForm73(QWidget* owner) : QDialog(owner)
     FitDialogToContent(this);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm73::BitBtn1Click);
+    // A file typed into the box is refused as a browsed one is.
+    TakeTypedFile(Edit1, [this](const QString& file) {
+        TqzKLOKRcd rcd;
+        return TakeChosenSource(this, Edit1, file, ReadSource(file, rcd));
+    });
     connect(BitBtn2, &QPushButton::clicked, this, &TForm73::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -329,10 +329,12 @@ TEST(ToolSourceSequence, TheListHoldsEveryToolThatReadsOneSource)
         if (QString::fromUtf8(ReadTestFile(file)).remove(comment).contains(refuses))
             found.insert(QDir(root).relativeFilePath(file));
     }
-    // The rule itself, and the joins and the merge, whose pieces are checked
-    // one by one as they are added to their lists.
-    for (const char* other :
-         {"platform/ToolSource.cpp", "media/TForm15.cpp", "media/TForm16.cpp", "media/TForm42.cpp"})
+    // The rule itself; the joins, the merge and the mixer, whose pieces are
+    // checked one by one as they are added to their lists; and easy karaoke,
+    // a wizard that asks for no output's name after its music (its refusals
+    // are walked with the other music choosers).
+    for (const char* other : {"platform/ToolSource.cpp", "media/TForm15.cpp", "media/TForm16.cpp",
+                              "media/TForm42.cpp", "media/TqzWaveMix.cpp", "media/TForm64.cpp"})
         found.remove(QString::fromLatin1(other));
     for (const QString& file : found)
         EXPECT_TRUE(listed.contains(file)) << file.toStdString() << " refuses a source and is no tool of the list";
