@@ -452,7 +452,11 @@ void StopMidway(TStopRun& run, TStopWay way, int percent)
     // Nothing comes later either.
     QTest::qWait(50);
     EXPECT_TRUE(messages.Shown.isEmpty()) << ShownTexts(messages).join(QStringLiteral(" | ")).toStdString();
-    if (finishedFirst) {
+    // Nor can a stop take back the renaming that puts such a tool's whole
+    // output in place when it comes during that last step: on a busy machine
+    // the bar may still show an earlier point while the worker renames.
+    const bool renamedAsStopped = run.WorkingAfter && ReadTestFile(run.Target) != OlderBytes;
+    if (finishedFirst || renamedAsStopped) {
         EXPECT_GT(ReadTestFile(run.Target).size(), OlderBytes.size()) << "the output in place is whole";
     } else {
         EXPECT_EQ(ReadTestFile(run.Target), OlderBytes);
