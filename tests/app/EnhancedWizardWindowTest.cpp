@@ -11,6 +11,7 @@
 #include "gl/QtWidgetTarget.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "tests/NoTutorialAtStart.h"
 #include "tests/TestSupport.h"
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "wizard/TForm21.h"
@@ -56,6 +57,8 @@ protected:
     }
 
     TestWindowManager wm;
+    // The main window is the one to come up active before the menu is used.
+    NoTutorialAtStart noTutorial;
     std::unique_ptr<TForm1> window;
 };
 

@@ -10,6 +10,7 @@
 #include "flashwizard/TForm56.h"
 #include "album/TForm83.h"
 #include "album/TForm97.h"
+#include "tests/NoTutorialAtStart.h"
 #include "tests/TestSupport.h"
 
 #include <QApplication>
@@ -322,10 +323,7 @@ TEST_F(GeneratorCommandsTest, TheBuildButtonOpensTheChooserWithEveryEntryInSight
     AddPhotos({QStringLiteral("One"), QStringLiteral("Two")});
     // As the program shows it: filling the screen (no tutorial beside it,
     // for this test only).
-    struct NoTutorial {
-        NoTutorial() { WriteRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 0); }
-        ~NoTutorial() { WriteRegInt(QStringLiteral("Application"), QStringLiteral("ShowQickHelpNew"), 1); }
-    } noTutorial;
+    NoTutorialAtStart noTutorial;
     window->showMaximized();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);

@@ -6,6 +6,7 @@
 // an Alt+letter whose button is hidden or disabled types nothing, and Enter
 // goes on, finishes or does nothing; it never opens a chooser and never
 // closes the wizard as cancelled.
+#include "tests/NoTutorialAtStart.h"
 #include "tests/slideshow/WizardWalk.h"
 
 #include <QKeySequence>
@@ -27,6 +28,8 @@ protected:
     }
 
     TestWindowManager wm;
+    // The main window is the one to come up active before the menu is used.
+    NoTutorialAtStart noTutorial;
 };
 
 // The window's place and size once the window manager has placed it: the
