@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTransform>
 #include <QDir>
 #include <QDirIterator>
@@ -604,6 +605,39 @@ QStringList ProgramSourceFiles(const QString& root)
             files << it.next();
     }
     return files;
+}
+
+namespace {
+
+QString SourceTree()
+{
+    return QDir::cleanPath(TestDataDir() + QStringLiteral("/../.."));
+}
+
+} // namespace
+
+QString ProgramCode(const QString& source)
+{
+    static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
+    return QString::fromUtf8(ReadTestFile(SourceTree() + QLatin1Char('/') + source)).remove(comment);
+}
+
+QStringList ProgramFilesWhere(const std::function<bool(const QString& code)>& keep)
+{
+    const QDir root(SourceTree());
+    QStringList found;
+    for (const QString& file : ProgramSourceFiles(root.path())) {
+        const QString source = root.relativeFilePath(file);
+        if (source.endsWith(QLatin1String(".cpp")) && keep(ProgramCode(source)))
+            found << source;
+    }
+    found.sort();
+    return found;
+}
+
+QStringList ProgramFilesMatching(const QRegularExpression& pattern)
+{
+    return ProgramFilesWhere([&pattern](const QString& code) { return code.contains(pattern); });
 }
 
 TestWindowManager::TestWindowManager() : process_(new QProcess) {}

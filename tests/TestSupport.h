@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QFileDialog;
+class QRegularExpression;
 
 #include <functional>
 #include <vector>
@@ -29,6 +30,13 @@ QString TestDataDir();
 // folder built into the program, not the tests, benchmarks, fuzzers, tools,
 // data or scripts.
 QStringList ProgramSourceFiles(const QString& root);
+// A program source's text (path relative to the source tree) with its line
+// comments taken out, so that a name a comment mentions is not taken for code.
+QString ProgramCode(const QString& source);
+// The program's .cpp files whose code (as ProgramCode gives it) keeps or
+// matches pattern, by their paths relative to the source tree, sorted.
+QStringList ProgramFilesWhere(const std::function<bool(const QString& code)>& keep);
+QStringList ProgramFilesMatching(const QRegularExpression& pattern);
 // Writes a file; false on failure.
 bool WriteTestFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadTestFile(const QString& path);

@@ -24,9 +24,7 @@
 #include "tests/TestSupport.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -256,20 +254,10 @@ TEST(ChosenPicturesUpright, EveryPlaceReadingAChosenPictureTurnsItAsThePhotosAre
 TEST(ChosenPicturesUpright, EveryReaderOfAPictureFileKeepsTheRule)
 {
     const QRegularExpression reads(QStringLiteral(R"(\bReadPictureDrawn\s*\()"));
-    const QDir root(TestDataDir() + QStringLiteral("/../.."));
     const std::set<std::string> rule = {"album/PictureRoutines.cpp", "album/ChosenPicture.cpp",
                                         "album/PhotoImport.cpp", "album/PhotoPreview.cpp"};
-    QDirIterator it(root.absolutePath(), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
     int seen = 0;
-    while (it.hasNext()) {
-        const QString path = root.relativeFilePath(it.next());
-        if (path.startsWith(QLatin1String("tests/")) || path.startsWith(QLatin1String("bench/"))
-            || path.startsWith(QLatin1String("fuzz/")) || path.startsWith(QLatin1String("build"))
-            || !path.contains(QLatin1Char('/')))
-            continue;
-        QFile file(it.filePath());
-        if (!file.open(QIODevice::ReadOnly) || !QString::fromUtf8(file.readAll()).contains(reads))
-            continue;
+    for (const QString& path : ProgramFilesMatching(reads)) {
         ++seen;
         EXPECT_TRUE(rule.count(path.toStdString()))
             << path.toStdString() << " reads a picture file past ReadChosenPicture";

@@ -13,7 +13,7 @@
 #include "tests/TestSupport.h"
 #include "tests/media/WriterProbe.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSet>
@@ -234,19 +234,10 @@ TEST(LyricKindPlaces, EveryPlaceThatReadsLyricsIsInTheList)
         QStringLiteral("\\b(ReadLrcFile|LoadKscFile|LoadKLOKFile|LrcFileToKLOK|ReadLyrics|ReadLyricsAsLrc|"
                        "ReadLyricsAsKlok)\\s*\\("));
     static const QRegularExpression oneReader(QStringLiteral("\\b(ReadLyrics|ReadLyricsAsLrc|ReadLyricsAsKlok)\\s*\\("));
-    static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
-    const QString root = QStringLiteral(QZ_SOURCE_DIR);
-    for (const QString& file : ProgramSourceFiles(root)) {
-        if (!file.endsWith(QLatin1String(".cpp")))
-            continue;
-        const QString source = QDir(root).relativeFilePath(file);
-        const QString code = QString::fromUtf8(ReadTestFile(file)).remove(comment);
-        if (code.contains(reads)) {
-            EXPECT_TRUE(listed.contains(source) || tools.contains(source))
-                << source.toStdString() << " reads lyrics and is in no place of the list";
-        }
-    }
+    for (const QString& source : ProgramFilesMatching(reads))
+        EXPECT_TRUE(listed.contains(source) || tools.contains(source))
+            << source.toStdString() << " reads lyrics and is in no place of the list";
     for (const QString& source : listed)
-        EXPECT_TRUE(QString::fromUtf8(ReadTestFile(root + QLatin1Char('/') + source)).remove(comment).contains(oneReader))
+        EXPECT_TRUE(ProgramCode(source).contains(oneReader))
             << source.toStdString() << " is a place of the list but does not read through ReadLyrics";
 }

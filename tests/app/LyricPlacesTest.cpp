@@ -38,7 +38,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -481,16 +480,9 @@ TEST(LyricPlaces, EveryPlaceThatFindsOrTakesLyricsIsInTheList)
     static const QRegularExpression rule(QStringLiteral(
         "\\b(TakeLyricFile|FindLyricsFile|FindLyricsFileAfter|FindLyricFile|LyricFileProblem|KeptLyricFile)\\s*\\("
         "|\\bTLyricTaking::"));
-    static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
-    const QString root = QStringLiteral(QZ_SOURCE_DIR);
     QSet<QString> found;
-    for (const QString& file : ProgramSourceFiles(root)) {
-        if (!file.endsWith(QLatin1String(".cpp")))
-            continue;
-        const QString code = QString::fromUtf8(ReadTestFile(file)).remove(comment);
-        if (code.contains(finds))
-            found.insert(QDir(root).relativeFilePath(file));
-    }
+    for (const QString& source : ProgramFilesMatching(finds))
+        found.insert(source);
     // The writers of lyrics the program makes itself (a merge's, a video's
     // copies): they take no lyric file from the user.
     for (const char* writer : {"media/MusicMerge.cpp", "media/SoundTools.cpp", "slideshow/BookPackage.cpp",
@@ -500,7 +492,7 @@ TEST(LyricPlaces, EveryPlaceThatFindsOrTakesLyricsIsInTheList)
     for (const QString& file : found)
         EXPECT_TRUE(listed.contains(file)) << file.toStdString() << " finds or takes lyrics and is in no place of the list";
     for (const QString& file : listed) {
-        EXPECT_TRUE(QString::fromUtf8(ReadTestFile(root + QLatin1Char('/') + file)).contains(rule))
+        EXPECT_TRUE(ProgramCode(file).contains(rule))
             << file.toStdString() << " is a place of the list but keeps no rule";
     }
 }

@@ -27,7 +27,6 @@
 #include "wizard/WizardPages.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -343,15 +342,13 @@ TEST(PictureChoosers, EveryChooserRefusesAPictureTheProgramRefuses)
 // offering pictures is named here until it is put in the list.
 TEST(PictureChoosers, EveryPlaceThatChoosesAPictureIsInTheList)
 {
-    const QString root = QStringLiteral(QZ_SOURCE_DIR);
     static const QRegularExpression rule(QStringLiteral("\\b(AcceptChosenPicture|AcceptChosenMedia|PictureFileRefusal)\\s*\\("));
-    static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
     QSet<QString> listed;
     for (const PictureChooser& place : PictureChoosers()) {
         QString code;
         for (const char* source : place.Sources) {
             listed.insert(QString::fromLatin1(source));
-            code += QString::fromUtf8(ReadTestFile(root + QLatin1Char('/') + QString::fromLatin1(source))).remove(comment);
+            code += ProgramCode(QString::fromLatin1(source));
         }
         EXPECT_TRUE(code.contains(rule)) << place.Name << " keeps no rule";
     }
@@ -359,13 +356,8 @@ TEST(PictureChoosers, EveryPlaceThatChoosesAPictureIsInTheList)
     static const QRegularExpression offers(QStringLiteral("\"[^\"\\n]*\\*\\.(bmp|jpe?g|png|gif|tiff?|webp)\\b[^\"\\n]*\""),
                                            QRegularExpression::CaseInsensitiveOption);
     QSet<QString> found;
-    for (const QString& file : ProgramSourceFiles(root)) {
-        if (!file.endsWith(QLatin1String(".cpp")))
-            continue;
-        const QString code = QString::fromUtf8(ReadTestFile(file)).remove(comment);
-        if (code.contains(offers))
-            found.insert(QDir(root).relativeFilePath(file));
-    }
+    for (const QString& source : ProgramFilesMatching(offers))
+        found.insert(source);
     // Pictures named by a filter that the user does not choose as a picture:
     // the Add command itself (the rule's own reader), a save dialog, the
     // program's own mask folders listed by name, and the GIF animation the

@@ -317,18 +317,12 @@ TEST(ToolSourceSequence, AFileThatIsNoSourceNeverReplacesTheChosenOne)
 TEST(ToolSourceSequence, TheListHoldsEveryToolThatReadsOneSource)
 {
     static const QRegularExpression refuses(QStringLiteral("\\b(ChooseOutputAfterSource|RefuseSource)\\s*\\("));
-    static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
-    const QString root = QStringLiteral(QZ_SOURCE_DIR);
     QSet<QString> listed;
     for (const SourceTool& tool : Tools())
         listed.insert(QString::fromLatin1(tool.File));
     QSet<QString> found;
-    for (const QString& file : ProgramSourceFiles(root)) {
-        if (!file.endsWith(QLatin1String(".cpp")))
-            continue;
-        if (QString::fromUtf8(ReadTestFile(file)).remove(comment).contains(refuses))
-            found.insert(QDir(root).relativeFilePath(file));
-    }
+    for (const QString& source : ProgramFilesMatching(refuses))
+        found.insert(source);
     // The rule itself; the joins, the merge and the mixer, whose pieces are
     // checked one by one as they are added to their lists; and easy karaoke,
     // a wizard that asks for no output's name after its music (its refusals
@@ -339,7 +333,7 @@ TEST(ToolSourceSequence, TheListHoldsEveryToolThatReadsOneSource)
     for (const QString& file : found)
         EXPECT_TRUE(listed.contains(file)) << file.toStdString() << " refuses a source and is no tool of the list";
     for (const QString& file : listed)
-        EXPECT_TRUE(QString::fromUtf8(ReadTestFile(root + "/" + file)).contains("TakeChosenSource("))
+        EXPECT_TRUE(ProgramCode(file).contains(QLatin1String("TakeChosenSource(")))
             << file.toStdString() << " is a tool of the list but its Browse keeps no rule";
 }
 

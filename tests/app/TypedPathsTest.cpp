@@ -30,7 +30,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -537,16 +536,8 @@ TEST(TypedPaths, EveryBoxBesideABrowseIsInTheList)
         QStringLiteral("enhanced/AlbumDataWriter.cpp"),    // progress texts
     };
     static const QRegularExpression browse(QStringLiteral("\"(&?B&?rowse[^\"]*|[^\"]*浏览[^\"]*|\\.\\.\\.)\""));
-    static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
-    const QString root = QStringLiteral(QZ_SOURCE_DIR);
     QSet<QString> found;
-    for (const QString& file : ProgramSourceFiles(root)) {
-        if (!file.endsWith(QLatin1String(".cpp")))
-            continue;
-        const QString code = QString::fromUtf8(ReadTestFile(file)).remove(comment);
-        const QString source = QDir(root).relativeFilePath(file);
-        if (!code.contains(browse))
-            continue;
+    for (const QString& source : ProgramFilesMatching(browse)) {
         found << source;
         EXPECT_TRUE(sources.contains(source) || without.contains(source))
             << source.toStdString() << " makes a Browse button and is in no row of the list";

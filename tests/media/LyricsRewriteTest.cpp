@@ -14,7 +14,6 @@
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -534,21 +533,11 @@ TEST(UsersLyricsRewritten, EveryWriterOfLyricsIsInTheList)
                        "SaveKLOKToStreamOver|SaveLyricsOffset|OfferLyricsSync)\\s*\\("));
     static const QRegularExpression textList(QStringLiteral("\\b(TqzStringList|TLrcFileText)\\b"));
     static const QRegularExpression saveText(QStringLiteral("\\.SaveToFile\\s*\\("));
-    static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
-    const QDir root(QStringLiteral(QZ_SOURCE_DIR));
     QSet<QString> found;
-    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (folder == QLatin1String("tests") || folder == QLatin1String("fuzz") || folder == QLatin1String("bench")
-            || folder.startsWith(QLatin1String("build")) || folder.startsWith(QLatin1Char('.')))
-            continue;
-        QDirIterator it(root.filePath(folder), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString code = QString::fromUtf8(ReadTestFile(file)).remove(comment);
-            if (code.contains(writer) || (code.contains(textList) && code.contains(saveText)))
-                found.insert(root.relativeFilePath(file));
-        }
-    }
+    for (const QString& source : ProgramFilesWhere([](const QString& code) {
+             return code.contains(writer) || (code.contains(textList) && code.contains(saveText));
+         }))
+        found.insert(source);
     for (const QString& file : found)
         EXPECT_TRUE(listed.contains(file)) << file.toStdString() << " writes lyrics files and is in no list";
     for (const QString& file : listed)

@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QTextEdit>
@@ -233,14 +234,9 @@ private:
 inline QSet<QString> WizardClassesInTheSources()
 {
     QSet<QString> classes;
-    const QString rules = QStringLiteral("/platform/WizardRules.cpp");
-    for (const QString& path : ProgramSourceFiles(QStringLiteral(QZ_SOURCE_DIR))) {
-        QFile file(path);
-        if (!path.endsWith(QStringLiteral(".cpp")) || path.endsWith(rules) || !file.open(QIODevice::ReadOnly))
-            continue;
-        if (file.readAll().contains("WizardPageShown("))
+    for (const QString& path : ProgramFilesMatching(QRegularExpression(QStringLiteral("\\bWizardPageShown\\s*\\("))))
+        if (path != QLatin1String("platform/WizardRules.cpp"))
             classes.insert(QFileInfo(path).completeBaseName().section(QLatin1Char('_'), 0, 0));
-    }
     return classes;
 }
 
