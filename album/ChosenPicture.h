@@ -10,12 +10,12 @@
 // damaged) is refused where it is chosen, with one message naming the file
 // and the reason, and the chooser keeps what it held; a package never stores
 // a picture its player cannot show.
+#include "album/PictureRoutines.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
-
-#include "album/PictureRoutines.h"
 
 class QWidget;
 

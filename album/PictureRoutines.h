@@ -26,11 +26,12 @@ DrawnSizeOf DrawnAt(QSize size);
 // drawn (drawnSize asked with the size the file announces). AsStored gives the
 // picture as its file stores it; Upright turns it by its EXIF orientation
 // (PictureOrientation: JPEG, PNG or WebP), as a photo and every picture
-// chosen from outside (ReadChosenPicture) is shown, and measures it so, drawnSize asked with the
-// size as shown. The picture comes out at exactly that size, with its alpha
-// (Format_RGB32 when opaque). stored, when given, gets the size the file holds
-// (as shown, for Upright). False, picture unchanged, with why (a sentence: not
-// a picture, or the decoder's own reason) when it cannot be read.
+// chosen from outside (ReadChosenPicture) is shown, and measures it so,
+// drawnSize asked with the size as shown. The picture comes out at exactly
+// that size, with its alpha (Format_RGB32 when opaque). stored, when given,
+// gets the size the file holds (as shown, for Upright). False, picture
+// unchanged, with why (a sentence: not a picture, or the decoder's own
+// reason) when it cannot be read.
 bool ReadPictureDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture,
                       QString* why = nullptr, QSize* stored = nullptr,
                       JpegImage::Turn turn = JpegImage::Turn::AsStored);
@@ -52,10 +53,11 @@ bool DecodeJpegForDrawing(const QByteArray& bytes, const DrawnSizeOf& drawnSize,
                           QString* why = nullptr);
 
 // The size of a picture from outside as it stands once read (turned by its
-// EXIF orientation, as ReadChosenPicture reads it), from its header. When the header gives no size, the size
-// of the fully loaded picture is returned and the result is true; when the
-// header cannot be read, the size of the fully loaded picture is returned (0 x 0
-// when that fails too) and the result is false.
+// EXIF orientation, as ReadChosenPicture reads it), from its header. When
+// the header gives no size, the size of the fully loaded picture is returned
+// and the result is true; when the header cannot be read, the size of the
+// fully loaded picture is returned (0 x 0 when that fails too) and the result
+// is false.
 bool GetImageSizeGdiPlus(const QString& fileName, int& width, int& height);
 
 // Makes bitmap 24-bit; unless keepSize it takes the picture's size (within

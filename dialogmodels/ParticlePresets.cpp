@@ -1,7 +1,6 @@
 #include "dialogmodels/ParticlePresets.h"
 
 #include "album/ChosenPicture.h"
-
 #include "enhanced/ScrollingLayers.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"

@@ -1,6 +1,6 @@
 #include "dialogmodels/SprinklePreview.h"
-#include "album/ChosenPicture.h"
 
+#include "album/ChosenPicture.h"
 #include "album/PictureRoutines.h"
 #include "dialogmodels/PreviewTextureFile.h"
 

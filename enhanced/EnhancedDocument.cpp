@@ -1,8 +1,8 @@
 #include "enhanced/EnhancedDocument.h"
-#include "album/ChosenPicture.h"
 
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
+#include "album/ChosenPicture.h"
 #include "album/PictureRoutines.h"
 #include "album/Settings.h"
 #include "enhanced/EnhancedTables.h"

@@ -14,8 +14,8 @@
 class Bitmap;
 
 // Reads a picture file at the size it is drawn, upright as every picture
-// from outside (ReadChosenPicture), into a
-// 24-bit bitmap, or a 32-bit one when the picture has an alpha channel.
+// from outside (ReadChosenPicture), into a 24-bit bitmap, or a 32-bit one
+// when the picture has an alpha channel.
 // False, and bitmap left as it was, when it cannot be read; why, when given,
 // gets the reason, and stored the size the file holds.
 bool LoadPicture(const QString& fileName, Bitmap& bitmap, const DrawnSizeOf& drawnSize, QString* why = nullptr,

@@ -8,7 +8,6 @@
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 
-
 namespace {
 
 int RoundInt(long double value)

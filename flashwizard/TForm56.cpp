@@ -1,7 +1,7 @@
 #include "flashwizard/TForm56.h"
-#include "album/ChosenPicture.h"
 
 #include "album/AppState.h"
+#include "album/ChosenPicture.h"
 #include "album/MainServices.h"
 #include "album/PictureRoutines.h"
 #include "album/Settings.h"

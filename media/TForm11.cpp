@@ -52,12 +52,7 @@ TForm11::TForm11(QWidget* owner) : QDialog(owner)
     connect(Button1, &QPushButton::clicked, this, &TForm11::Button1Click);
     // A typed source is refused as a browsed one is, and fills the output's
     // name as Browse does.
-    TakeTypedFile(Edit1, [this](const QString& file) {
-        if (!TakeChosenSource(this, Edit1, file, SourceRefusal(file)))
-            return false;
-        SetSource(file);
-        return true;
-    });
+    TakeTypedFile(Edit1, [this](const QString& file) { return TakeSource(file); });
     connect(Button2, &QPushButton::clicked, this, &TForm11::Button2Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm11::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -75,9 +70,17 @@ void TForm11::SetSource(const QString& file)
 void TForm11::Button1Click()
 {
     const QString file = ChooseOpenFileDialog(this, QStringLiteral("MP3 (*.mp3)"));
+    if (!file.isEmpty())
+        TakeSource(file);
+}
+
+bool TForm11::TakeSource(const QString& file)
+{
     // A file that is no MP3 is refused here, and the one chosen before stays.
-    if (!file.isEmpty() && TakeChosenSource(this, Edit1, file, SourceRefusal(file)))
-        SetSource(file);
+    if (!TakeChosenSource(this, Edit1, file, SourceRefusal(file)))
+        return false;
+    SetSource(file);
+    return true;
 }
 
 void TForm11::Button2Click()

@@ -37,6 +37,9 @@ public slots:
 
 private:
     void ConvertDone(bool ok, const QString& errorText);
+    // The MP3 browsed or typed, refused or taken as SetSource takes it;
+    // true when taken.
+    bool TakeSource(const QString& file);
     // Why source cannot be converted (none when it can).
     TSourceRefusal SourceRefusal(const QString& source) const;
     // The WAV's name as SetSource filled it in, until the user chooses

@@ -110,7 +110,7 @@ TForm48::TForm48(QWidget* owner) : QDialog(owner)
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm48::BitBtn1Click);
     // A music typed into the box is refused as a browsed one is.
-    TakeTypedFile(Edit1, [this](const QString& file) { return TakeChosenSource(this, Edit1, file, SourceRefusal(file)); });
+    TakeTypedFile(Edit1, [this](const QString& file) { return TakeSource(file); });
     connect(Button1, &QPushButton::clicked, this, &TForm48::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm48::Button2Click);
     UpdateFFmpegph();
@@ -142,11 +142,15 @@ void TForm48::BitBtn1Click()
 {
     const QString file =
         ChooseOpenFileDialog(this, QStringLiteral("WAV、MP3、WMA (*.wav *.mp3 *.wma)"));
-    // A file that is no sound is refused here, and the music chosen before
-    // stays; a name typed into the field is checked as the box is left and
-    // again at Convert.
     if (!file.isEmpty())
-        TakeChosenSource(this, Edit1, file, SourceRefusal(file));
+        TakeSource(file);
+}
+
+bool TForm48::TakeSource(const QString& file)
+{
+    // A file that is no sound is refused here, and the music chosen before
+    // stays; the field's music is checked again at Convert.
+    return TakeChosenSource(this, Edit1, file, SourceRefusal(file));
 }
 
 QString TForm48::ProposedTarget(int kind) const

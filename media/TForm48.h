@@ -54,6 +54,8 @@ private:
     // Refuse a missing source, or a target that is the source; true when they did.
     bool RefuseMissingSource();
     bool RefuseOwnSource(const QString& target);
+    // The music browsed or typed, refused or put in the field; true when taken.
+    bool TakeSource(const QString& file);
     // Why source cannot be converted (none when it can).
     TSourceRefusal SourceRefusal(const QString& source) const;
     bool StepOk = false;

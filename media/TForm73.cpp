@@ -50,10 +50,7 @@ TForm73::TForm73(QWidget* owner) : QDialog(owner)
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm73::BitBtn1Click);
     // A file typed into the box is refused as a browsed one is.
-    TakeTypedFile(Edit1, [this](const QString& file) {
-        TqzKLOKRcd rcd;
-        return TakeChosenSource(this, Edit1, file, ReadSource(file, rcd));
-    });
+    TakeTypedFile(Edit1, [this](const QString& file) { return TakeSource(file); });
     connect(BitBtn2, &QPushButton::clicked, this, &TForm73::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -62,11 +59,16 @@ void TForm73::BitBtn1Click()
 {
     const QString file = ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok;*.ksc)|*.qzklok;*.ksc"),
                                     Edit1->text(), false, QString());
+    if (!file.isEmpty())
+        TakeSource(file);
+}
+
+bool TForm73::TakeSource(const QString& file)
+{
     // A file that holds no karaoke lyrics is refused here, and the one chosen
     // before stays.
     TqzKLOKRcd rcd;
-    if (!file.isEmpty())
-        TakeChosenSource(this, Edit1, file, ReadSource(file, rcd));
+    return TakeChosenSource(this, Edit1, file, ReadSource(file, rcd));
 }
 
 QStringList TForm73::LrcLines(const TqzKLOKRcd& rcd, bool blankLines)

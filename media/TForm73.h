@@ -36,6 +36,8 @@ public slots:
     void BitBtn2Click();
 
 private:
+    // The lyrics browsed or typed, refused or put in the field; true when taken.
+    bool TakeSource(const QString& file);
     // Reads source into rcd; why it holds no karaoke lyrics (none when it does).
     TSourceRefusal ReadSource(const QString& source, TqzKLOKRcd& rcd) const;
 };

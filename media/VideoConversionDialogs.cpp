@@ -396,10 +396,7 @@ TForm96::TForm96(QWidget* owner)
     layout->addWidget(PB);
     connect(Button1, &QPushButton::clicked, this, &TForm96::Button1Click);
     // A video typed into the box is refused as a browsed one is.
-    TakeTypedFile(Edit1, [this](const QString& name) {
-        int length = 0;
-        return TakeChosenSource(this, Edit1, name, CompressRefusal(name, length));
-    });
+    TakeTypedFile(Edit1, [this](const QString& name) { return TakeSource(name); });
     connect(BitBtn1, &QPushButton::clicked, this, &TForm96::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     FitDialogToContent(this);
@@ -430,11 +427,16 @@ void TForm96::Button1Click()
 {
     const QString name = VideoDialogChooseFile()(
         false, Edit1->text(), QStringLiteral("Video files (*.avi *.mov *.mp4 *.mpg *.wmv)"));
+    if (!name.isEmpty())
+        TakeSource(name);
+}
+
+bool TForm96::TakeSource(const QString& name)
+{
     // A video the tool cannot compress is refused here, and the one chosen
     // before stays.
     int length = 0;
-    if (!name.isEmpty())
-        TakeChosenSource(this, Edit1, name, CompressRefusal(name, length));
+    return TakeChosenSource(this, Edit1, name, CompressRefusal(name, length));
 }
 
 void TForm96::BitBtn1Click()

@@ -101,6 +101,8 @@ public slots:
     void BitBtn1Click();
 
 private:
+    // The video browsed or typed, refused or put in the field; true when taken.
+    bool TakeSource(const QString& name);
     // Why source cannot be compressed (none when it can, with its length).
     static TSourceRefusal CompressRefusal(const QString& source, int& lengthMs);
 };

@@ -402,11 +402,11 @@ TMixLyrics MixLyricsKind(const QStringList& lyricFiles)
     return karaoke ? TMixLyrics::Karaoke : lrc ? TMixLyrics::Lrc : TMixLyrics::None;
 }
 
-} // namespace
-
-QStringList TWaveMixSession::LyricFilesBeside(const QString& targetFile) const
+// The karaoke file written beside targetFile, or the LRC file written and
+// the karaoke file of the same name removed, lest it be taken for its lyrics.
+QStringList FilesBeside(TMixLyrics kind, const QString& targetFile)
 {
-    switch (MixLyricsKind(LyricFiles)) {
+    switch (kind) {
     case TMixLyrics::Karaoke:
         return {ChangeFileExt(targetFile, QStringLiteral(".qzklok"))};
     case TMixLyrics::Lrc:
@@ -417,14 +417,20 @@ QStringList TWaveMixSession::LyricFilesBeside(const QString& targetFile) const
     return {};
 }
 
+} // namespace
+
+QStringList TWaveMixSession::LyricFilesBeside(const QString& targetFile) const
+{
+    return FilesBeside(MixLyricsKind(LyricFiles), targetFile);
+}
+
 bool TWaveMixSession::MixLrcFile(const QString& targetFile)
 {
-    // The karaoke file, or the LRC file and the karaoke file of the name
-    // that would be taken for its lyrics.
-    const QStringList files = LyricFilesBeside(targetFile);
-    if (files.isEmpty())
+    const TMixLyrics kind = MixLyricsKind(LyricFiles);
+    if (kind == TMixLyrics::None)
         return true;
-    const bool karaoke = files.size() == 1;
+    const QStringList files = FilesBeside(kind, targetFile);
+    const bool karaoke = kind == TMixLyrics::Karaoke;
     const QString title = QFileInfo(targetFile).completeBaseName();
     if (karaoke) {
         TqzKLOKRcd joined;

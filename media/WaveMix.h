@@ -4,10 +4,10 @@
 // with its lyrics, start time, fades and volumes, mixed by TqzWaveFileMix and
 // written as a WAV or MP3 file with the merged lyrics beside it.
 //
-// Row i of the tool's list, SoundFiles[i], LyricFiles[i], LyricSources[i] and
-// mixer input i always describe the same sound: every operation that adds, removes or
-// reorders rows changes all of them together. The row's cell texts are kept
-// here too, so that the list only shows them.
+// Row i of the tool's list, SoundFiles[i], LyricFiles[i], LyricSources[i]
+// and mixer input i always describe the same sound: every operation that
+// adds, removes or reorders rows changes all of them together. The row's
+// cell texts are kept here too, so that the list only shows them.
 #include "media/WaveFileMix.h"
 
 #include <QDateTime>

@@ -15,8 +15,8 @@
 
 class QFileDialog;
 class QTreeWidget;
-enum class TWriter;
 class QTreeWidgetItem;
+enum class TWriter;
 
 // System colours are stored by their code (0xFF000000 + index), as selected;
 // whoever draws with them resolves the code.

@@ -1,6 +1,6 @@
 #include "scenes/SceneIcons.h"
-#include "album/ChosenPicture.h"
 
+#include "album/ChosenPicture.h"
 #include "album/PictureRoutines.h"
 #include "enhanced/SceneMaterial.h"
 

@@ -95,9 +95,9 @@ using TClipProgress = std::function<void(int position, int maximum)>;
 // A still picture of a clip as 24 bits; a picture that cannot be loaded
 // becomes white 400 x 300 and the result is false. With a frame, a picture
 // the frame shows fitted at half its size or less is read at that fitted
-// size, so a few bytes announcing a huge picture cost what
-// the frame shows. It is read as every chosen picture (ReadChosenPicture):
-// upright, as the album's photos stand.
+// size, so a few bytes announcing a huge picture cost what the frame shows.
+// It is read as every chosen picture (ReadChosenPicture): upright, as the
+// album's photos stand.
 bool LoadClipPicture(const QString& fileName, Bitmap& picture, QSize frame = QSize());
 
 // A GIF of gw x gh in a W x H frame: centred at its own size when it fits,
