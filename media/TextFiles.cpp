@@ -130,7 +130,8 @@ QString ReadableText(QString text)
         text.truncate(nul);
     // A vertical tab, a form feed or an information separator (1C-1F) parts
     // the words on either side of it, as a blank does; any other control
-    // character stands between no words.
+    // character stands between no words. A closing bracket ends a lyric tag,
+    // no word: the text after a tag begins at the separator's other side.
     const auto separates = [](char16_t c) { return c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1F); };
     const auto kept = [](char16_t c) { return c >= 0x20 || c == u'\t' || c == u'\r' || c == u'\n'; };
     QString out;
@@ -142,7 +143,7 @@ QString ReadableText(QString text)
             parted = parted || separates(u);
             continue;
         }
-        if (parted && !c.isSpace() && !out.isEmpty() && !out.back().isSpace())
+        if (parted && !c.isSpace() && !out.isEmpty() && !out.back().isSpace() && out.back() != QLatin1Char(']'))
             out += QLatin1Char(' ');
         parted = false;
         out += c;

@@ -132,6 +132,8 @@ TEST(TqzStringList, OnlyBinaryFilesAreRefusedAndStrayControlsAreLeftOut)
          QByteArray("\x0B[00:01.00]a \x0B" "b\x1F\x0B" "c\x1B\x0C\x01" "d\x0B\r\n\x0C\x1C[00:02.00]e\x1D" "f\x1E" "g"),
          nullptr,
          {"[00:01.00]a b c d", "[00:02.00]e f g"}},
+        {"a separator right after a tag", QByteArray("[00:02.00]\x0Blead\r\n[ti:x]\x1F" "y [b]\x0C" "c"), nullptr,
+         {"[00:02.00]lead", "[ti:x]y [b]c"}},
         {"UTF-16 with a form feed", Utf16Le(QStringLiteral("[00:01.00]one\x0Ctwo")), nullptr, {"[00:01.00]one two"}},
         {"an escape and SOH", QByteArray("[ti:T]\n[00:01.00]one \x1B[1mtwo\x01\n"), nullptr,
          {"[ti:T]", "[00:01.00]one [1mtwo"}},
