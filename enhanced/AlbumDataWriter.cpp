@@ -490,9 +490,13 @@ void TWrite::PrepareMasks()
 bool TWrite::FillHeader()
 {
     // A loading, start or background picture the player would draw otherwise
-    // than the program shows it becomes a BMP of this write only.
-    for (QString* file : {&s.Edit2, &s.Edit3, &s.Edit4}) {
-        if (file->isEmpty() || !QFileInfo(*file).isFile() || !StoredAsBmp(*file))
+    // than the program shows it becomes a BMP of this write only. A picture
+    // whose box is not ticked is not stored, and so not converted either (a
+    // video album shows no loading picture).
+    const std::pair<QString*, bool> pictures[] = {
+        {&s.Edit2, s.Ck7 && mode != 1}, {&s.Edit3, s.CK8}, {&s.Edit4, s.Ck12}};
+    for (const auto& [file, stored] : pictures) {
+        if (!stored || file->isEmpty() || !QFileInfo(*file).isFile() || !StoredAsBmp(*file))
             continue;
         Bitmap picture;
         QString bmp;
