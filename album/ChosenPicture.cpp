@@ -38,6 +38,13 @@ bool OwnReaderName(const QString& fileName)
     return names.contains(Suffix(fileName));
 }
 
+// Whether a picture encoded again is encoded as a PNG (its transparency
+// kept), else as a JPEG.
+bool EncodedAsPng(const QString& fileName)
+{
+    return PictureFileKindOf(fileName) == PictureFileKind::Png;
+}
+
 } // namespace
 
 // Names the choosers offer for still pictures, the readers' kinds among them
@@ -55,6 +62,13 @@ bool ReadChosenPicture(const QString& fileName, const DrawnSizeOf& drawnSize, QI
                        QSize* stored)
 {
     return ReadPictureDrawn(fileName, drawnSize, picture, why, stored, JpegImage::Turn::Upright);
+}
+
+QString ReencodedPictureSuffix(const QString& fileName)
+{
+    if (!ChosenPictureTurned(fileName))
+        return QString();
+    return EncodedAsPng(fileName) ? QStringLiteral(".png") : QStringLiteral(".jpg");
 }
 
 bool ChosenPictureTurned(const QString& fileName)
@@ -81,7 +95,7 @@ QByteArray ChosenPictureBytes(const QString& fileName, int maxSide, QString* why
     }
     // A PNG stays a PNG, its transparency kept; every other kind becomes a
     // JPEG, the kind that carries a turn.
-    if (PictureFileKindOf(fileName) == PictureFileKind::Png) {
+    if (EncodedAsPng(fileName)) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         if (buffer.open(QIODevice::WriteOnly) && upright.save(&buffer, "PNG"))

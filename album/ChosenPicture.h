@@ -31,6 +31,12 @@ bool ReadChosenPicture(const QString& fileName, const DrawnSizeOf& drawnSize, QI
 // with why, when the file cannot be read.
 QByteArray ChosenPictureBytes(const QString& fileName, int maxSide, QString* why = nullptr);
 
+// The name ending for what ChosenPictureBytes stores of the file when it
+// encodes the picture again (the file turned): ".png" for a PNG, ".jpg" for
+// every other kind, so that a package names its bytes by what they are; ""
+// when it stores the file's own bytes.
+QString ReencodedPictureSuffix(const QString& fileName);
+
 // Whether the picture in fileName is turned or mirrored by an EXIF
 // orientation: what ChosenPictureBytes stores of it is then no longer the
 // file's own bytes.
