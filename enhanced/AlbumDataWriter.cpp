@@ -921,6 +921,7 @@ bool TWrite::PrepareLayerMedia()
                     continue;
                 doc.Layer(k).Caption = bmp;
                 TSprinkleRcd& row = doc.Layer(k).Rcd;
+                row.Ext.Set(QStringLiteral(".bmp"));
                 if (held == stored || stored.isEmpty() || held.isEmpty())
                     continue;
                 const int frameW = row.ImgW > 0 ? std::min(row.ImgW, stored.width()) : stored.width();
@@ -934,7 +935,6 @@ bool TWrite::PrepareLayerMedia()
                 row.ImgW = heldW;
                 row.ImgH = heldH;
             }
-            r.Ext.Set(QStringLiteral(".bmp"));
             file = bmp;
         };
         // A kind the player does not draw from its own bytes (PNG, TIFF,
