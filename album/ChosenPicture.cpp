@@ -2,6 +2,7 @@
 
 #include "album/AlbumModel.h"
 #include "platform/Bitmap.h"
+#include "platform/BmpStream.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureFile.h"
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
+
 namespace {
 
 // A picture is read this small to know whether it reads: every row of it is
@@ -22,6 +25,15 @@ constexpr int ProbeSide = 64;
 QString Suffix(const QString& fileName)
 {
     return QFileInfo(fileName).suffix().toLower();
+}
+
+// The text after the name's last dot, in lower case: "png" of ".png" and of
+// "a/photo.PNG"; "" when the last part of the path has no dot.
+QString NameSuffix(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    return dot < 0 || dot < slash ? QString() : fileName.mid(dot + 1).toLower();
 }
 
 // Kinds the choosers that take more than still pictures offer, each read by
@@ -38,23 +50,75 @@ bool OwnReaderName(const QString& fileName)
     return names.contains(Suffix(fileName));
 }
 
+// Whether a picture encoded again is encoded as a PNG (its transparency
+// kept), else as a JPEG.
+bool EncodedAsPng(const QString& fileName)
+{
+    return PictureFileKindOf(fileName) == PictureFileKind::Png;
+}
+
 } // namespace
 
-// Names the choosers offer for still pictures, the readers' kinds among them
-// and those the program names but reads none of.
+const std::vector<PictureKind>& PictureKinds()
+{
+    static const std::vector<PictureKind> kinds{
+        {"jpg", PictureFileKind::Jpeg, true},  {"jpeg", PictureFileKind::Jpeg, true},
+        {"png", PictureFileKind::Png, false},  {"bmp", PictureFileKind::Bmp, true},
+        {"gif", PictureFileKind::Gif, true},   {"tif", PictureFileKind::Tiff, false},
+        {"tiff", PictureFileKind::Tiff, false}, {"webp", PictureFileKind::Webp, false},
+    };
+    return kinds;
+}
+
+const PictureKind* PictureKindOfName(const QString& fileName)
+{
+    const QString suffix = NameSuffix(fileName);
+    for (const PictureKind& kind : PictureKinds())
+        if (suffix == QLatin1String(kind.Suffix))
+            return &kind;
+    return nullptr;
+}
+
+bool PictureKindName(const QString& fileName)
+{
+    return PictureKindOfName(fileName) != nullptr;
+}
+
+QStringList PictureNamePatterns()
+{
+    QStringList patterns;
+    for (const PictureKind& kind : PictureKinds())
+        patterns << QStringLiteral("*.") + QLatin1String(kind.Suffix);
+    return patterns;
+}
+
 bool StillPictureName(const QString& fileName)
 {
-    static const QStringList names{QStringLiteral("bmp"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-                                   QStringLiteral("jpe"), QStringLiteral("jfif"), QStringLiteral("gif"),
-                                   QStringLiteral("png"), QStringLiteral("tif"),  QStringLiteral("tiff"),
-                                   QStringLiteral("webp"), QStringLiteral("wmf"), QStringLiteral("emf")};
-    return names.contains(Suffix(fileName));
+    static const QStringList others{QStringLiteral("jpe"), QStringLiteral("jfif"), QStringLiteral("wmf"),
+                                    QStringLiteral("emf")};
+    return PictureKindName(fileName) || others.contains(NameSuffix(fileName));
 }
 
 bool ReadChosenPicture(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture, QString* why,
                        QSize* stored)
 {
     return ReadPictureDrawn(fileName, drawnSize, picture, why, stored, JpegImage::Turn::Upright);
+}
+
+bool ReadChosenBmp(const QString& fileName, Bitmap& picture, int maxSide, QString* why)
+{
+    Bitmap read;
+    if (!LoadBmpFile(fileName, read, maxSide, why) || read.IsEmpty())
+        return false;
+    picture = std::move(read);
+    return true;
+}
+
+QString ReencodedPictureSuffix(const QString& fileName)
+{
+    if (!ChosenPictureTurned(fileName))
+        return QString();
+    return EncodedAsPng(fileName) ? QStringLiteral(".png") : QStringLiteral(".jpg");
 }
 
 bool ChosenPictureTurned(const QString& fileName)
@@ -81,7 +145,7 @@ QByteArray ChosenPictureBytes(const QString& fileName, int maxSide, QString* why
     }
     // A PNG stays a PNG, its transparency kept; every other kind becomes a
     // JPEG, the kind that carries a turn.
-    if (PictureFileKindOf(fileName) == PictureFileKind::Png) {
+    if (EncodedAsPng(fileName)) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         if (buffer.open(QIODevice::WriteOnly) && upright.save(&buffer, "PNG"))

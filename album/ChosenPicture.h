@@ -11,13 +11,40 @@
 // and the reason, and the chooser keeps what it held; a package never stores
 // a picture its player cannot show.
 #include "album/PictureRoutines.h"
+#include "platform/PictureFile.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
+#include <vector>
+
+class Bitmap;
 class QWidget;
+
+// The kinds of still picture the program reads, by the name a file carries:
+// the one list every place that takes a picture by its name asks - the Add
+// command's dialog, the choosers, the wizards' previews, the sizes of
+// scrolling and layer pictures, what a package stores. What a file is, once
+// taken, its bytes tell (PictureFileKindOf).
+struct PictureKind {
+    const char* Suffix;        // lower case, without the dot: "jpg"
+    PictureFileKind Kind;      // the format such a file holds
+    // Whether the enhanced album's player draws a file of this kind from its
+    // own bytes (BMP, JPEG, GIF); a picture of any other kind is stored
+    // converted to a BMP, as the player reads no other.
+    bool PlayerDrawsAsStored;
+};
+const std::vector<PictureKind>& PictureKinds();
+// The kind of the list whose suffix the name ends with (".png" or
+// "photo.PNG"); null for every other name.
+const PictureKind* PictureKindOfName(const QString& fileName);
+// Whether the name is a still picture's of the list.
+bool PictureKindName(const QString& fileName);
+// The list as name patterns for file dialogs: "*.jpg", "*.jpeg", ...
+QStringList PictureNamePatterns();
 
 // The one reading of a chosen picture: ReadPictureDrawn turning it upright
 // by its EXIF orientation (JPEG, PNG, WebP), as the album's photos are read.
@@ -30,6 +57,20 @@ bool ReadChosenPicture(const QString& fileName, const DrawnSizeOf& drawnSize, QI
 // PNG as a PNG, every other kind as a JPEG at the program's quality. Empty,
 // with why, when the file cannot be read.
 QByteArray ChosenPictureBytes(const QString& fileName, int maxSide, QString* why = nullptr);
+
+// A BMP that a place draws as its player does (an embellishment's picture or
+// frame sheet, a Flash picture, a scene's texture, a picture a mask cuts),
+// read as its stream holds it: its rows, palette and, of 32 bits, its fourth
+// byte as the player takes them, no side over maxSide. A BMP holds no
+// orientation to turn. False, picture unchanged, with why (the BMP reader's
+// reason) when it cannot be read.
+bool ReadChosenBmp(const QString& fileName, Bitmap& picture, int maxSide, QString* why = nullptr);
+
+// The name ending for what ChosenPictureBytes stores of the file when it
+// encodes the picture again (the file turned): ".png" for a PNG, ".jpg" for
+// every other kind, so that a package names its bytes by what they are; ""
+// when it stores the file's own bytes.
+QString ReencodedPictureSuffix(const QString& fileName);
 
 // Whether the picture in fileName is turned or mirrored by an EXIF
 // orientation: what ChosenPictureBytes stores of it is then no longer the
@@ -50,9 +91,10 @@ QString PictureRefusedText(const QString& fileName, const QString& reason);
 // own reading names a file that is gone).
 QString PictureRefusalText(const QString& fileName);
 
-// Whether a file's name is a still picture's, of the kinds the choosers
-// offer for pictures: a place that takes files of every kind (a template's
-// missing file located) holds such a file to the picture rule.
+// Whether a file's name is a still picture's: the kinds of the list and the
+// names a picture may carry that the program reads by content only (".jpe",
+// ".jfif", ".wmf", ".emf"). A place that takes files of every kind (a
+// template's missing file located) holds such a file to the picture rule.
 bool StillPictureName(const QString& fileName);
 
 // Whether a file chosen where pictures, videos and animations are all taken

@@ -2,6 +2,7 @@
 
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
+#include "album/ChosenPicture.h"
 #include "album/ExifInfo.h"
 #include "platform/JpegImage.h"
 #include "album/PictureRoutines.h"
@@ -181,8 +182,7 @@ PhotoImportResult Added(int index)
 // Whether a file takes the smooth path for the common formats.
 bool TakesSmoothPath(const QString& ext, bool allowSmooth)
 {
-    return AutoScalePhoto && allowSmooth &&
-           IsOneOf(ext, {".bmp", ".png", ".jpg", ".jpeg", ".tif", ".tiff", ".gif", ".webp"});
+    return AutoScalePhoto && allowSmooth && PictureKindName(ext);
 }
 
 // The smooth path for the common formats: drawn straight to the size kept.
@@ -415,9 +415,7 @@ TDateTime ParseShootingTimeEdit(const QString& text, TDateTime def)
 
 const QStringList& PhotoFilePatterns()
 {
-    static const QStringList patterns{QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
-                                      QStringLiteral("*.bmp"), QStringLiteral("*.gif"),  QStringLiteral("*.tif"),
-                                      QStringLiteral("*.tiff"), QStringLiteral("*.webp"), QStringLiteral("*.qzl")};
+    static const QStringList patterns = PictureNamePatterns() << QStringLiteral("*.qzl");
     return patterns;
 }
 

@@ -123,6 +123,15 @@ DrawnSizeOf DrawnAt(QSize size)
     return [size](QSize) { return size; };
 }
 
+DrawnSizeOf ReducedOrWhole(const DrawnSizeOf& drawnSize)
+{
+    return [drawnSize](QSize stored) {
+        const QSize drawn = DrawnOf(drawnSize, stored);
+        const bool halved = drawn.width() <= (stored.width() + 1) / 2 && drawn.height() <= (stored.height() + 1) / 2;
+        return halved ? drawn : stored;
+    };
+}
+
 bool ReadPictureDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture, QString* why,
                       QSize* stored, JpegImage::Turn turn)
 {

@@ -21,6 +21,11 @@ using DrawnSizeOf = std::function<QSize(QSize stored)>;
 DrawnSizeOf DrawnWithin(int maxSide);
 // Drawn into size whatever its own (stretched).
 DrawnSizeOf DrawnAt(QSize size);
+// drawnSize for a picture the decoder can reduce on its way there (drawn at
+// half its size or less, either way); any other comes out whole, for the
+// caller to scale as it scales any whole picture: how DecodeJpegForDrawing
+// decodes a JPEG, for a reader of every kind (ReadChosenPicture).
+DrawnSizeOf ReducedOrWhole(const DrawnSizeOf& drawnSize);
 
 // Reads a picture file of any format the program reads at the size it is
 // drawn (drawnSize asked with the size the file announces). AsStored gives the

@@ -6,6 +6,7 @@
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
 #include "album/BalloonTip.h"
+#include "album/ChosenPicture.h"
 #include "album/PhotoImport.h"
 #include "album/Settings.h"
 #include "album/TForm27.h"
@@ -180,10 +181,15 @@ void TForm1::Timer1Timer()
         (info.lastModified().toMSecsSinceEpoch() == editFileStamp && info.size() == editFileSize))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Bitmap edited;
-    // The photo that was handed over; the album may have lost it meanwhile.
-    if (editIndex >= 0 && editIndex < PhotoCount && LoadBmpRepaired(editFile, edited) &&
-        UpdatePictureData(editIndex, edited)) {
+    // The photo that was handed over, read as every picture file from outside
+    // is (whatever the editor saved it as); the album may have lost it
+    // meanwhile.
+    QImage picture;
+    const Bitmap edited = editIndex >= 0 && editIndex < PhotoCount
+                                  && ReadChosenPicture(editFile, DrawnWithin(0), picture)
+                              ? PictureOnWhite(picture)
+                              : Bitmap();
+    if (!edited.IsEmpty() && UpdatePictureData(editIndex, edited)) {
         updatezoombmp(editIndex);
         QFile::remove(editFile);
         editFile.clear();

@@ -102,8 +102,6 @@ Bitmap UnsupportedVideoPicture(QSize size, int pointSize)
 int SprinkleFileKind(const QString& fileName)
 {
     const QString ext = LowerExt(fileName);
-    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".png"))
-        return 0;
     if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
         return 1;
     if (ext == QLatin1String(".gif"))
@@ -112,7 +110,8 @@ int SprinkleFileKind(const QString& fileName)
         return 3;
     if (IsVideoExt(ext))
         return 10;
-    return -1;
+    // Every other picture kind the program reads is drawn as a BMP is.
+    return PictureKindName(fileName) ? 0 : -1;
 }
 
 void BlendFactorsOfItem(int item, std::int32_t& srcMode, std::int32_t& dstMode)
@@ -382,8 +381,8 @@ bool TSprinklePreview::LoadSprinkle(const QString& fileName, const TSprinkleDial
     w.ZoomX = ViewZoom * d.CurScaleX;
     w.ZoomY = ViewZoom * d.CurScaleY;
     BlendFactorsOfItem(d.ComboBox3, w.SrcMode, w.DstMode);
-    // PNG pictures are read like BMP ones.
-    if (ext == QLatin1String(".png"))
+    // PNG, TIFF and WebP pictures are read like BMP ones.
+    if (kind == 0)
         w.Ext.Set(QStringLiteral(".bmp"));
     const TMaskChoice mask{w.UseMask, w.MaskFile.Get(), w.MaskSize};
     return MakeTexData(fileName, mask.MaskFile, mask.UseMask != 0);
@@ -431,16 +430,11 @@ bool TSprinklePreview::LoadSheet(const QString& fileName, Bitmap& sheet)
         }
         return asStill(Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : opaque));
     };
-    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".png")) {
-        if (LowerExt(fileName) == QLatin1String(".bmp")) {
-            Bitmap picture;
-            QByteArray bytes;
-            QFile file(fileName);
-            if (file.open(QIODevice::ReadOnly))
-                bytes = file.readAll();
-            if (ReadBmpStream(bytes, picture))
-                return asStill(picture);
-        }
+    if (ext == QLatin1String(".bmp")) {
+        // A BMP as its stream holds it, as the player draws it.
+        Bitmap picture;
+        if (LowerExt(fileName) == QLatin1String(".bmp") && ReadChosenBmp(fileName, picture, BmpMaxSide))
+            return asStill(picture);
         return drawnStill(PixelFormat::pf24bit);
     }
     if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))

@@ -144,16 +144,19 @@ bool ReducedJpeg(const QString& fileName, QSize window, Bitmap& picture, QSize& 
     const QString ext = QFileInfo(fileName).suffix().toLower();
     if ((ext != QLatin1String("jpg") && ext != QLatin1String("jpeg")) || window.width() <= 0 || window.height() <= 0)
         return false;
-    JpegImage jpeg;
-    if (!jpeg.LoadFromFile(fileName) || jpeg.Width() <= 0 || jpeg.Height() <= 0
-        || JpegImage::ScaleToCover(jpeg.Width(), jpeg.Height(), window.width(), window.height()) == JpegScale::FullSize)
+    // Measured and read upright, as every picture from outside stands.
+    int width = 0, height = 0;
+    if (!GetImageSizeGdiPlus(fileName, width, height) || width <= 0 || height <= 0
+        || JpegImage::ScaleToCover(width, height, window.width(), window.height()) == JpegScale::FullSize)
         return false;
     const DrawnSizeOf covering = [window](QSize stored) {
         return stored.scaled(window, Qt::KeepAspectRatioByExpanding).expandedTo(QSize(1, 1));
     };
-    Bitmap reduced;
-    // Upright, as every picture from outside stands (ReadChosenPicture).
-    if (!DecodeJpegForDrawing(jpeg, covering, reduced, JpegImage::Turn::Upright, &size) || reduced.IsEmpty())
+    QImage image;
+    if (!ReadChosenPicture(fileName, covering, image, nullptr, &size) || image.isNull())
+        return false;
+    Bitmap reduced = Bitmap::FromQImage(image, PixelFormat::pf24bit);
+    if (reduced.IsEmpty())
         return false;
     picture = std::move(reduced);
     return true;

@@ -118,13 +118,15 @@ const QStringList VideoExtensions = {".avi", ".mpg", ".mpeg", ".mp4", ".mov", ".
                                      ".wmv", ".f4v", ".flv", ".vob", ".asf"};
 
 // Whether the player would draw a still picture from outside otherwise than
-// the program shows it, so that the package stores it as a BMP: a CMYK JPEG,
-// or a picture an EXIF orientation turns (the program shows it upright).
+// the program shows it, so that the package stores it as a BMP: a kind it
+// does not draw from its own bytes (PictureKinds: PNG, TIFF, WebP), a CMYK
+// JPEG, or a picture an EXIF orientation turns (the program shows it upright).
 bool StoredAsBmp(const QString& file)
 {
-    const QString ext = LowerExtension(file);
-    return ((ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) && IsCmykImage(file))
-           || ChosenPictureTurned(file);
+    const PictureKind* kind = PictureKindOfName(file);
+    if (kind && !kind->PlayerDrawsAsStored)
+        return true;
+    return (kind && kind->Kind == PictureFileKind::Jpeg && IsCmykImage(file)) || ChosenPictureTurned(file);
 }
 
 bool WriteAll(QIODevice& out, const void* data, qint64 size)
@@ -490,9 +492,13 @@ void TWrite::PrepareMasks()
 bool TWrite::FillHeader()
 {
     // A loading, start or background picture the player would draw otherwise
-    // than the program shows it becomes a BMP of this write only.
-    for (QString* file : {&s.Edit2, &s.Edit3, &s.Edit4}) {
-        if (file->isEmpty() || !QFileInfo(*file).isFile() || !StoredAsBmp(*file))
+    // than the program shows it becomes a BMP of this write only. A picture
+    // whose box is not ticked is not stored, and so not converted either (a
+    // video album shows no loading picture).
+    const std::pair<QString*, bool> pictures[] = {
+        {&s.Edit2, s.Ck7 && mode != 1}, {&s.Edit3, s.CK8}, {&s.Edit4, s.Ck12}};
+    for (const auto& [file, stored] : pictures) {
+        if (!stored || file->isEmpty() || !QFileInfo(*file).isFile() || !StoredAsBmp(*file))
             continue;
         Bitmap picture;
         QString bmp;
@@ -906,7 +912,6 @@ bool TWrite::PrepareLayerMedia()
         if (r.isVideo && VideoLayersByRenderer())
             continue;   // the renderer opens the video itself
         QString file = LayerFile(layer.Caption, w.ProgramFolder);
-        const QString ext = LowerExtension(file);
         // The rows showing a converted picture take its BMP; a picture stored
         // smaller than its file (held, of stored) keeps each row's size on the
         // screen: its frame shrinks with it and is zoomed that much more.
@@ -916,6 +921,7 @@ bool TWrite::PrepareLayerMedia()
                     continue;
                 doc.Layer(k).Caption = bmp;
                 TSprinkleRcd& row = doc.Layer(k).Rcd;
+                row.Ext.Set(QStringLiteral(".bmp"));
                 if (held == stored || stored.isEmpty() || held.isEmpty())
                     continue;
                 const int frameW = row.ImgW > 0 ? std::min(row.ImgW, stored.width()) : stored.width();
@@ -929,17 +935,13 @@ bool TWrite::PrepareLayerMedia()
                 row.ImgW = heldW;
                 row.ImgH = heldH;
             }
-            r.Ext.Set(QStringLiteral(".bmp"));
             file = bmp;
         };
-        if (ext != QLatin1String(".png") && QFileInfo(file).isFile() && StoredAsBmp(file)) {
-            Bitmap picture;
-            QString bmp;
-            int storedW = 0, storedH = 0;
-            if (GetImageSizeGdiPlus(file, storedW, storedH) && LoadImageGdiPlus(file, picture, false, PackagePictureSide) &&
-                NewTempFileName(QStringLiteral(".bmp"), bmp) && SaveBmpFile(picture, bmp))
-                convertedRows(bmp, QSize(storedW, storedH), QSize(picture.Width(), picture.Height()));
-        } else if (ext == QLatin1String(".png") && QFileInfo(file).isFile()) {
+        // A kind the player does not draw from its own bytes (PNG, TIFF,
+        // WebP) becomes a BMP with its transparency; a CMYK or turned JPEG a
+        // plain one.
+        const PictureKind* kind = PictureKindOfName(file);
+        if (kind && !kind->PlayerDrawsAsStored && QFileInfo(file).isFile()) {
             QString bmp;
             QSize stored;
             if (ConvertPngToBmp(file, bmp, &stored)) {
@@ -947,6 +949,13 @@ bool TWrite::PrepareLayerMedia()
                 GetImageSizeGdiPlus(bmp, heldW, heldH);
                 convertedRows(bmp, stored, QSize(heldW, heldH));
             }
+        } else if (QFileInfo(file).isFile() && StoredAsBmp(file)) {
+            Bitmap picture;
+            QString bmp;
+            int storedW = 0, storedH = 0;
+            if (GetImageSizeGdiPlus(file, storedW, storedH) && LoadImageGdiPlus(file, picture, false, PackagePictureSide) &&
+                NewTempFileName(QStringLiteral(".bmp"), bmp) && SaveBmpFile(picture, bmp))
+                convertedRows(bmp, QSize(storedW, storedH), QSize(picture.Width(), picture.Height()));
         }
         if (r.isVideo) {
             QString qzv = r.VideoUrl.Get();

@@ -480,12 +480,6 @@ int TEnhancedDocument::AddMediaLayer(const TMediaLayerContext& context, const QS
         const QImage thumbnail = context.PhotoThumbnail ? context.PhotoThumbnail(photo) : QImage();
         if (!thumbnail.isNull())
             icon = FitIcon(thumbnail);
-    } else if (ext == QLatin1String(".png")) {
-        int w = 0;
-        int h = 0;
-        GetImageSizeGdiPlus(fileName, w, h);
-        r.ImgW = w;
-        r.ImgH = h;
     } else if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg") || ext == QLatin1String(".gif")) {
         if (context.AutoScalePhoto) {
             int w = 0;
@@ -510,6 +504,14 @@ int TEnhancedDocument::AddMediaLayer(const TMediaLayerContext& context, const QS
         }
         if (ExtractFileName(fileName).contains(QLatin1Char('_')) && context.ActImageInfo)
             context.ActImageInfo(fileName, r.ImgType, r.ImgW, r.ImgH, r.ImgTM);
+    } else if (PictureKindName(fileName)) {
+        // Every other picture kind the program reads (PNG, TIFF, WebP), as
+        // it stands once read.
+        int w = 0;
+        int h = 0;
+        GetImageSizeGdiPlus(fileName, w, h);
+        r.ImgW = w;
+        r.ImgH = h;
     } else if (ext == QLatin1String(".qz3d")) {
         Bitmap scene;
         GetSceneThumbnail(fileName, scene);

@@ -33,9 +33,7 @@ bool LoadPicture(const QString& fileName, Bitmap& bitmap, const DrawnSizeOf& dra
 
 bool Checkpicfile(const QString& fileName)
 {
-    const QString ext = LowerFileExt(fileName);
-    if (ext != QLatin1String(".bmp") && ext != QLatin1String(".jpg") && ext != QLatin1String(".jpeg")
-        && ext != QLatin1String(".gif"))
+    if (!PictureKindName(fileName))
         return true;
     Bitmap picture;
     return LoadPicture(fileName, picture, DrawnWithin(CheckedSide));

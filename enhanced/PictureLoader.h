@@ -25,13 +25,15 @@ bool LoadPicture(const QString& fileName, Bitmap& bitmap, const DrawnSizeOf& dra
 // draws no picture larger (a larger one is decoded reduced to it).
 inline constexpr int PackagePictureSide = 4096;
 
-// Whether a picture the album shows can be read: a ".bmp", ".jpg", ".jpeg"
-// or ".gif" file must decode; files of any other kind are not looked at.
+// Whether a picture the album shows can be read: a file of a picture kind
+// the program reads (PictureKinds) must decode; files of any other kind are
+// not looked at.
 bool Checkpicfile(const QString& fileName);
 
-// Writes the picture of pngFile as a BMP (with its alpha channel when it has
-// one) into a new temporary file of ours, registered for deletion at exit, no
-// larger than PackagePictureSide a side. stored, when given, gets the size of
-// the PNG's own picture. False and "" when the picture cannot be read or
-// written.
+// Writes the picture of pngFile (a PNG, or another kind the player does not
+// draw from its own bytes: TIFF, WebP), upright, as a BMP (with its alpha
+// channel when it has one) into a new temporary file of ours, registered for
+// deletion at exit, no larger than PackagePictureSide a side. stored, when
+// given, gets the size of the file's own picture. False and "" when the
+// picture cannot be read or written.
 bool ConvertPngToBmp(const QString& pngFile, QString& bmpFile, QSize* stored = nullptr);

@@ -1,5 +1,6 @@
 #include "enhanced/ScrollingLayers.h"
 
+#include "album/ChosenPicture.h"
 #include "album/PictureRoutines.h"
 #include "enhanced/EnhancedTables.h"
 #include "media/SheetLayout.h"
@@ -21,16 +22,15 @@ void GetFileWidthHeight(const QString& fileName, int& width, int& height)
 {
     width = height = 0;
     const QString ext = LowerFileExt(fileName);
-    static const QStringList pictures = {".bmp", ".jpg", ".jpeg", ".png", ".gif"};
     static const QStringList videos = {".avi", ".3gp", ".f4v", ".flv", ".mpg", ".mpeg",
                                        ".mp4", ".mov", ".wmv", ".mkv", ".qzv"};
-    if (pictures.contains(ext)) {
+    if (PictureKindName(fileName)) {
         int delay = 0;
         SheetLayoutFromName(fileName, width, height, delay);
         if (width > 0 && height > 0)
             return;
-        // Pictures (GIF and PNG too) are sized from their header, as they
-        // stand once read (upright, ReadChosenPicture).
+        // Pictures of every kind the program reads are sized from their
+        // header, as they stand once read (upright, ReadChosenPicture).
         if (!GetImageSizeGdiPlus(fileName, width, height) || width <= 0 || height <= 0)
             width = height = 0;
         return;

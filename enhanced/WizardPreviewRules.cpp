@@ -1,5 +1,7 @@
 #include "enhanced/WizardPreviewRules.h"
 
+#include "album/ChosenPicture.h"
+
 #include "enhanced/AlbumInfoHeader.h"
 #include "enhanced/EnhancedRecords.h"
 #include "enhanced/MediaPreparation.h"
@@ -63,7 +65,7 @@ TPreviewMediaKind PreviewMediaKindOf(const QString& fileName)
         return TPreviewMediaKind::Gif;
     if (ext == QLatin1String(".bmpex"))
         return TPreviewMediaKind::BmpEx;
-    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
+    if (PictureKindName(fileName))
         return TPreviewMediaKind::Picture;
     for (const char* v : videos)
         if (ext == QLatin1String(v))

@@ -53,7 +53,9 @@ TPreviewBackground PlanPreviewBackground(const TWizardSettings& settings, bool p
 
 // ---- Loading and background pictures -----------------------------------------
 
-// How a background file reaches the engine, by its lower-case extension.
+// How a background file reaches the engine, by its extension: a GIF or a
+// ".bmpex" as an animation, every other picture kind the program reads
+// (PictureKinds) as a picture, a video's as a video.
 enum class TPreviewMediaKind { None, Gif, BmpEx, Picture, Video };
 TPreviewMediaKind PreviewMediaKindOf(const QString& fileName);
 

@@ -1,5 +1,7 @@
 #include "flash/BmpEx.h"
 
+#include "album/ChosenPicture.h"
+
 #include "media/SheetLayout.h"
 #include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"
@@ -197,18 +199,26 @@ bool MakeBmpEx(const QString& fileName, QByteArray& stream, int opacity, int /*b
             return GifToBmpEx(fileName, opacity, stream);
         if (ext == QLatin1String(".bmp")) {
             Bitmap picture;
-            if (!LoadBmpFile(fileName, picture, BmpExMaxSide))
+            if (!ReadChosenBmp(fileName, picture, BmpExMaxSide))
                 return false;
             if (picture.Format() == PixelFormat::pf8bit)
                 picture.SetPixelFormat(PixelFormat::pf24bit);
             return PictureToBmpEx(fileName, picture, opacity, stream);
         }
-        if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
-            JpegImage jpeg;
-            Bitmap picture;
-            // Upright, as every picture from outside stands (ReadChosenPicture).
-            if (!jpeg.LoadFromFile(fileName) || jpeg.Width() > BmpExMaxSide || jpeg.Height() > BmpExMaxSide ||
-                !jpeg.DecodeUpright(picture) || picture.IsEmpty())
+        if (PictureKindName(fileName)) {
+            // Upright, as every picture from outside stands; a picture of
+            // more than a sheet's side is refused before its pixels are read.
+            QImage image;
+            QSize stored;
+            const DrawnSizeOf whole = [](QSize size) {
+                return size.width() > BmpExMaxSide || size.height() > BmpExMaxSide ? QSize(1, 1) : size;
+            };
+            if (!ReadChosenPicture(fileName, whole, image, nullptr, &stored) || stored.width() > BmpExMaxSide
+                || stored.height() > BmpExMaxSide)
+                return false;
+            Bitmap picture =
+                Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
+            if (picture.IsEmpty())
                 return false;
             return PictureToBmpEx(fileName, picture, opacity, stream);
         }

@@ -51,15 +51,18 @@ void RefDrawBmp(Bitmap& bitmap);
 void ApplyBmpExOpacity(Bitmap& bitmap, int opacity);
 
 // The bmpex form of a picture file, by lower-case extension: ".gif" (frames
-// laid out by MakeGifFrameSheet with BmpExGifRowLimit over white; a GIF
-// with a transparent first frame keeps its alpha; a one-frame GIF shows 10 s), ".bmp", ".jpg", ".jpeg" (frames by
-// the file-name convention; a frame size of 0 is the whole picture, a delay of
-// 0 becomes 100), ".bmpex" (passed through unchanged once its layout checks
-// out). Opacity below 100 makes the picture translucent (not for ".bmpex");
-// blendMode is accepted and plays no part in the picture.
-// stream is replaced by the result. True with an empty stream for any other
-// extension. False for a file that cannot be read or converted, a sheet side
-// beyond BmpExMaxSide, or a grid of no frame or of more than BmpExMaxFrames.
+// laid out by MakeGifFrameSheet with BmpExGifRowLimit over white; a GIF with
+// a transparent first frame keeps its alpha; a one-frame GIF shows 10 s),
+// ".bmp" (as its stream holds it) and every other picture kind the program
+// reads (PictureKinds: upright, a transparent one keeping its alpha), a
+// ".bmp", ".jpg" or ".jpeg" cut into frames by the file-name convention (a
+// frame size of 0 is the whole picture, a delay of 0 becomes 100), ".bmpex"
+// (passed through unchanged once its layout checks out). Opacity below 100
+// makes the picture translucent (not for ".bmpex"); blendMode is accepted
+// and plays no part in the picture. stream is replaced by the result. True
+// with an empty stream for any other extension. False for a file that cannot
+// be read or converted, a sheet side beyond BmpExMaxSide, or a grid of no
+// frame or of more than BmpExMaxFrames.
 bool MakeBmpEx(const QString& fileName, QByteArray& stream, int opacity = 100, int blendMode = 0);
 
 // One picture as a one-frame bmpex (frame = the picture, one delay of 1 ms):

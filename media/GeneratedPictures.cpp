@@ -1,6 +1,7 @@
 #include "media/GeneratedPictures.h"
 
 #include "album/AlbumModel.h"
+#include "album/ChosenPicture.h"
 #include "album/PictureRoutines.h"
 #include "imaging/CutBitmap.h"
 #include "imaging/Resample.h"
@@ -347,14 +348,15 @@ QString MakeMaskedPicture(const QString& entry, TMaskedLayerFields layer, const 
                                   JpegImage::Turn::Upright, &stored))
             return pictureName;
     } else if (ext == QLatin1String("bmp")) {
-        if (!LoadBmpFile(pictureName, picture, BmpExMaxSide))
+        if (!ReadChosenBmp(pictureName, picture, BmpExMaxSide))
             return pictureName;
         stored = QSize(picture.Width(), picture.Height());
-    } else if (ext == QLatin1String("jpg")) {
-        JpegImage jpeg;
-        if (!jpeg.LoadFromFile(pictureName)
-            || !DecodeJpegForDrawing(jpeg, drawn, picture, JpegImage::Turn::AsStored, &stored))
+    } else if (PictureKindName(pictureName)) {
+        // Upright, as every picture from outside stands.
+        QImage image;
+        if (!ReadChosenPicture(pictureName, ReducedOrWhole(drawn), image, nullptr, &stored))
             return pictureName;
+        picture = Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
     } else {
         return pictureName;
     }

@@ -129,8 +129,10 @@ QString MakeAutoTextPicture(const QString& entry, const TGeneratedPictureRules& 
 QString MaskedPicturePart(const QString& entry);
 
 // A masked-picture entry (picture "|addmask:" mask name): the picture (a
-// ".bmp" or ".jpg" file, or album photo ((N - 1) mod the photo count) for
-// PhotoPrefix + N, upright as the album shows it) shrunk by the layer's zoom below 1 and into 1,024 x 1,024,
+// picture file of any kind the program reads, PictureKinds, upright as
+// every picture from outside stands, a ".bmp" as its stream holds it; or
+// album photo ((N - 1) mod the photo count) for PhotoPrefix + N, upright as
+// the album shows it) shrunk by the layer's zoom below 1 and into 1,024 x 1,024,
 // cut out by program folder + MaskFolder + name + ".bmp" and saved as a
 // temporary BMP, whose path it returns; the layer's Ext and Size follow it.
 // The picture part as it stands when the mask, the picture or the save fails

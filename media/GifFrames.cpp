@@ -1,5 +1,7 @@
 #include "media/GifFrames.h"
 
+#include "album/ChosenPicture.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QRect>
@@ -276,6 +278,14 @@ bool TqzGifFrames::LoadFromFile(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly)) {
         Clear();
         ErrorText = QStringLiteral("Cannot open the GIF file: ") + fileName;
+        return false;
+    }
+    // A GIF file is held to the rule every picture file is read by: what the
+    // Add command refuses is refused here too, with its reason.
+    const QString refused = PictureFileRefusal(fileName);
+    if (!refused.isEmpty()) {
+        Clear();
+        ErrorText = refused;
         return false;
     }
     return Load(file);

@@ -35,6 +35,8 @@
 // order costs one frame's copy each). One object serves one thread.
 class TqzGifFrames {
 public:
+    // A GIF file, held first to the picture rule (PictureFileRefusal): a
+    // file the Add command refuses is refused with its reason.
     bool LoadFromFile(const QString& fileName);
     bool LoadFromBytes(const QByteArray& bytes);
     void Clear();

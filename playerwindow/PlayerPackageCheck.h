@@ -4,11 +4,13 @@
 // image, the album data file and an 8-byte trailer: u32 album data offset, u32
 // file length. The check finds the album data through the trailer, walks
 // every section and prints the album's caption and counts, then every photo
-// (its size, JPEG quality and fill scale) and every album-photo layer (the
-// photo it shows and its zoom). In the check, a photo whose JPEG is not whole
+// (its size, JPEG quality and fill scale) and every layer (the photo an
+// album-photo layer shows and its zoom, another layer's kind and the size it
+// shows its picture at). In the check, a photo whose JPEG is not whole
 // is damage.
 #include "enhanced/AlbumDataReader.h"
 #include "enhanced/AlbumInfoRecord.h"
+#include "gl/ScenePictureSize.h"
 #include "player/AlbumRenderer.h"
 #include "platform/JpegImage.h"
 #include "platform/JpegInspection.h"
@@ -59,10 +61,14 @@ private:
     Package& package;
 };
 
+// Enough of a layer's stored picture to read the size its header announces.
+constexpr std::uint64_t LayerHeaderBytes = 1 << 20;
+
 // Every photo of the album data must be a whole JPEG; prints a line per photo
 // and per layer (an album photo's zoom, another layer's kind and picture
-// size). Each photo is decoded (at an eighth of its size),
-// so this is for the check, not for every start.
+// size: the frame its record names, else the stored picture's own). Each
+// photo is decoded (at an eighth of its size), so this is for the check, not
+// for every start.
 inline void CheckPhotos(Package& p, const albumdata::Sections& sections)
 {
     const std::vector<unsigned char> table =
@@ -87,8 +93,27 @@ inline void CheckPhotos(Package& p, const albumdata::Sections& sections)
         const std::size_t extLength = std::min<std::size_t>(r[albumdata::LayerExtAt], 5);
         const std::string ext(reinterpret_cast<const char*>(r + albumdata::LayerExtAt + 1), extLength);
         if (ext != ".PHO") {
-            std::printf("Layer %zu: %s, %dx%d\n", i + 1, ext.c_str(), I32(r + albumdata::LayerImgWAt),
-                        I32(r + albumdata::LayerImgHAt));
+            // The size of a frame the record names; a record that names none
+            // shows the whole stored picture, whose own size its header gives.
+            int width = I32(r + albumdata::LayerImgWAt), height = I32(r + albumdata::LayerImgHAt);
+            if (width <= 0 || height <= 0) {
+                // A layer showing the same picture as an earlier one names
+                // that layer instead of holding a copy.
+                std::size_t holder = i;
+                const std::int32_t same = I32(r + albumdata::LayerPhotoIdAt);
+                if (sections.Layers[i].Media.Size == 0 && same >= 0 && std::size_t(same) < sections.Layers.size())
+                    holder = std::size_t(same);
+                const albumdata::Span media = sections.Layers[holder].Media;
+                const std::vector<unsigned char> head =
+                    p.Read(media.Offset, std::min<std::uint64_t>(media.Size, LayerHeaderBytes), "a layer's picture");
+                const QSize size = AnnouncedPictureSize(
+                    QByteArray(reinterpret_cast<const char*>(head.data()), static_cast<qsizetype>(head.size())));
+                if (size.isValid()) {
+                    width = size.width();
+                    height = size.height();
+                }
+            }
+            std::printf("Layer %zu: %s, %dx%d\n", i + 1, ext.c_str(), width, height);
             continue;
         }
         float zoomX = 0, zoomY = 0;

@@ -110,7 +110,8 @@ QString CheckPictureFile(const QString& fileName)
 {
     if (!IsFile(fileName))
         return QString();
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0) {
+    const PictureKind* kind = PictureKindOfName(fileName);
+    if (kind && !kind->PlayerDrawsAsStored) {
         QString bmp;
         return ConvertPngToBmp(fileName, bmp) ? bmp : QString();
     }

@@ -155,7 +155,8 @@ private:
     void ApplyRowVisibility();
 };
 
-// The picture a frame or particle picture field takes: a ".png" becomes a new
-// temporary ".bmp" of ours; any other file is kept when it reads as a picture
-// of non-zero area; "" otherwise.
+// The picture a frame or particle picture field takes: a kind the player
+// does not draw from its own bytes (PictureKinds: ".png", ".tif", ".webp")
+// becomes a new temporary ".bmp" of ours; any other file is kept when it
+// reads as a picture of non-zero area; "" otherwise.
 QString CheckPictureFile(const QString& fileName);

@@ -2,6 +2,7 @@
 
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
+#include "album/ChosenPicture.h"
 #include "album/PictureRoutines.h"
 #include "imaging/Resample.h"
 #include "media/GifFrames.h"
@@ -358,23 +359,6 @@ bool GetMediaSize(const QString& fileName, int& width, int& height, bool& animat
     height = 0;
     animated = false;
     const QString ext = LowerExt(fileName);
-    if (ext == QLatin1String(".bmp")) {
-        QByteArray bytes;
-        BmpInfo info;
-        if (ReadFileBytes(fileName, MaxMediaFileBytes, bytes) != FileBytesResult::Read || !ReadBmpHeader(bytes, info))
-            return false;
-        width = info.Width;
-        height = info.Height;
-        return true;
-    }
-    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
-        JpegImage jpeg;
-        if (!jpeg.LoadFromFile(fileName))
-            return false;
-        width = jpeg.Width();
-        height = jpeg.Height();
-        return width > 0 && height > 0;
-    }
     if (ext == QLatin1String(".gif")) {
         TqzGifFrames gif;
         if (!gif.LoadFromFile(fileName) || gif.FrameCount < 1)
@@ -384,8 +368,10 @@ bool GetMediaSize(const QString& fileName, int& width, int& height, bool& animat
         animated = gif.FrameCount >= 2;
         return width > 0 && height > 0;
     }
-    if (ext == QLatin1String(".png"))
-        return false;
+    if (PictureKindName(fileName)) {
+        // As the picture stands once read: upright (ReadChosenPicture).
+        return GetImageSizeGdiPlus(fileName, width, height) && width > 0 && height > 0;
+    }
     TqzVideoReader video;
     Bitmap frame;
     const bool ok = video.Open(fileName) && video.GetFrame(0, frame) && !frame.IsEmpty();
@@ -404,7 +390,7 @@ bool MakeTextureFile(QString& fileName, QByteArray& stream)
     try {
         const QString ext = LowerExt(fileName);
         Bitmap picture;
-        QSize stored;  // a JPEG's own size; other pictures are read whole
+        QSize stored;  // the picture's own size, upright; a GIF or BMP is read whole
         if (ext == QLatin1String(".gif")) {
             TqzGifFrames gif;
             if (!gif.LoadFromFile(fileName) || !gif.CopyFrame(0, picture) || picture.IsEmpty())
@@ -421,17 +407,19 @@ bool MakeTextureFile(QString& fileName, QByteArray& stream)
                 picture.SetPixelFormat(PixelFormat::pf24bit);
             }
         } else if (ext == QLatin1String(".bmp")) {
-            if (!LoadBmpFile(fileName, picture))
+            if (!ReadChosenBmp(fileName, picture, BmpMaxSide))
                 return false;
         } else {
-            // A JPEG is decoded no larger than its texture.
-            JpegImage jpeg;
+            // Upright, as every picture from outside stands; no larger than
+            // its texture: a picture drawn at more than half its size is
+            // read whole and shrunk below, as the album's photos are.
             const DrawnSizeOf texture = [](QSize size) {
                 return QSize(BackgroundTextureSide(size.width()), BackgroundTextureSide(size.height()));
             };
-            if (!jpeg.LoadFromFile(fileName)
-                || !DecodeJpegForDrawing(jpeg, texture, picture, JpegImage::Turn::AsStored, &stored))
+            QImage image;
+            if (!ReadChosenPicture(fileName, ReducedOrWhole(texture), image, nullptr, &stored))
                 return false;
+            picture = Bitmap::FromQImage(image, image.hasAlphaChannel() ? PixelFormat::pf32bit : PixelFormat::pf24bit);
         }
         if (picture.IsEmpty())
             return false;

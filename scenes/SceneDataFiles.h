@@ -58,12 +58,15 @@ bool WriteSceneFile(const QString& fileName, const TSceneOption& option, int& ph
 bool WriteStageFile(const QString& fileName, const TSceneOption& option, bool withMask, bool noDialog,
                     int& photoIndex, const TSceneFileHooks& hooks = SceneFileHooks());
 
-// The size of a background picture or video; animated for a GIF of two or
-// more frames and for any video. False when it cannot be read (".png" too).
+// The size of a background picture or video, a picture's as it stands once
+// read (upright); animated for a GIF of two or more frames and for any
+// video. False when it cannot be read.
 bool GetMediaSize(const QString& fileName, int& width, int& height, bool& animated);
-// A still background as a texture of power-of-two sides (32 .. 1024): a
-// 32-bit picture as a BMP (fileName's extension becomes ".bmp"), any other
-// as a JPEG of quality 96 (".jpg"). False when the picture cannot be read.
+// A still background as a texture of power-of-two sides (32 .. 1024), read
+// upright as every picture from outside (ReadChosenPicture; a BMP as its
+// stream holds it, ReadChosenBmp): a picture with transparent parts as a BMP
+// (fileName's extension becomes ".bmp"), any other as a JPEG of quality 96
+// (".jpg"). False when the picture cannot be read.
 bool MakeTextureFile(QString& fileName, QByteArray& stream);
 // The photo as a square JPEG texture (side 256, 512, 1024 or 2048): the whole
 // photo padded with padColor (showAll) or its centred square. A photo that

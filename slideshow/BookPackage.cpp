@@ -487,8 +487,7 @@ TBookWizardSettings WithUprightPictures(const TBookWizardSettings& settings, TTe
         if (!QFileInfo(*file).isFile() || !ChosenPictureTurned(*file))
             continue;
         const QByteArray bytes = ChosenPictureBytes(*file, PackagedPhotoMaxSide);
-        const bool png = PictureFileKindOf(*file) == PictureFileKind::Png;
-        const QString copy = bytes.isEmpty() ? QString() : copies.New(png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+        const QString copy = bytes.isEmpty() ? QString() : copies.New(ReencodedPictureSuffix(*file));
         QFile out(copy);
         if (copy.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
             continue;

@@ -55,6 +55,14 @@ QString SuffixWithDot(const QString& fileName)
     return suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
 }
 
+// The kind field of a stored picture: what its bytes are (ChosenPictureBytes
+// encodes a turned picture again), else the file's own name ending.
+QString StoredPictureSuffix(const QString& fileName)
+{
+    const QString again = ReencodedPictureSuffix(fileName);
+    return again.isEmpty() ? LowerSuffixWithDot(fileName) : again;
+}
+
 // Reads from a package with every range checked against its length.
 class PackageReader {
 public:
@@ -338,12 +346,12 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
     TAlbumHeader& h = AlbumHeader;
     h.UseBackgroundPicture = source.UseBackgroundPicture ? 1 : 0;
     if (source.UseBackgroundPicture) {
-        h.BackgroundPictureExt.Set(LowerSuffixWithDot(source.BackgroundPicture));
+        h.BackgroundPictureExt.Set(StoredPictureSuffix(source.BackgroundPicture));
         h.BackgroundPictureSize = static_cast<std::int32_t>(background.size());
     }
     h.ShowAdPicture = source.UseAdPicture ? 1 : 0;
     if (source.UseAdPicture) {
-        h.AdPictureExt.Set(LowerSuffixWithDot(source.AdPicture));
+        h.AdPictureExt.Set(StoredPictureSuffix(source.AdPicture));
         h.AdPictureSize = static_cast<std::int32_t>(ad.size());
     }
     h.MusicFileCount = static_cast<std::int32_t>(table.size());
@@ -396,12 +404,14 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
                 return false;
             for (int i : present) {
                 const QString& file = clips.FileNames[i];
-                QByteArray ext = SuffixWithDot(file).toLatin1().left(ClipExtBytes);
-                ext.append(QByteArray(ClipExtBytes - ext.size(), '\0'));
                 // A picture an EXIF orientation turns is stored upright, as
-                // the program shows it; every other clip as its file holds it.
+                // the program shows it, under the kind of its new bytes;
+                // every other clip as its file holds it.
+                const QString again = ReencodedPictureSuffix(file);
                 const QByteArray upright =
-                    ChosenPictureTurned(file) ? ChosenPictureBytes(file, PackagedPhotoMaxSide) : QByteArray();
+                    again.isEmpty() ? QByteArray() : ChosenPictureBytes(file, PackagedPhotoMaxSide);
+                QByteArray ext = (upright.isEmpty() ? SuffixWithDot(file) : again).toLatin1().left(ClipExtBytes);
+                ext.append(QByteArray(ClipExtBytes - ext.size(), '\0'));
                 const qint64 size = upright.isEmpty() ? QFileInfo(file).size() : upright.size();
                 const int seconds = i < static_cast<int>(clips.Seconds.size()) ? clips.Seconds[static_cast<size_t>(i)] : 0;
                 if (!write(ext) || !write(U32Bytes(static_cast<std::uint32_t>(size))) ||

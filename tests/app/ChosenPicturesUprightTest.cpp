@@ -13,22 +13,40 @@
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/PictureLoader.h"
 #include "enhanced/ScrollingLayers.h"
+#include "enhanced/WizardSettings.h"
 #include "flash/BmpEx.h"
+#include "flashwizard/TForm43.h"
+#include "gl/SceneBackground.h"
 #include "platform/Bitmap.h"
+#include "platform/BmpStream.h"
 #include "platform/Folders.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "platform/TextCodec.h"
 #include "scenes/ParticleBuilder.h"
 #include "scenes/SceneBuilders.h"
+#include "sceneforms/TForm74.h"
+#include "sceneforms/TForm75.h"
 #include "slideshow/SlideshowClips.h"
 #include "slideshow/SlideshowPackage.h"
 #include "slideshow/TForm24.h"
 #include "tests/TestSupport.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
+#include "wizard/TForm21.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QRegularExpression>
+#include <QSpinBox>
 
+#include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -80,6 +98,105 @@ bool StoredInSlideshowProgram(const QString& file, std::vector<QImage>& stored)
     for (const auto& [offset, size] : {std::pair{c.BackgroundOffset, c.BackgroundSize}, {c.AdOffset, c.AdSize},
                                        {c.StartClips[0].Offset, c.StartClips[0].Size}})
         stored.push_back(QImage::fromData(bytes.mid(offset, size)));
+    return true;
+}
+
+// The background texture of the scene a user adds through the wizard's
+// custom scene combinations: the Add scene dialog, scene row, its
+// background chosen by Browse, as the scene data file the engine reads
+// holds it, and the size its record gives.
+bool SceneBackgroundTexture(int scene, const QString& file, QImage& texture, QSize& size)
+{
+    MakeTestAlbum(QStringLiteral("Scenes"), {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+    TEnhancedDocument document;
+    document.SetPhotos({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+    TWizardSettings settings;
+    settings.ResetForMode(TWizardMode::Exe, QString());
+    ScriptedMessages messages;
+    ScriptedDialogs dialogs;
+    bool chosen = false;
+    dialogs.Queue([](QDialog& d) {
+        auto* combination = qobject_cast<TForm74*>(&d);
+        ASSERT_NE(combination, nullptr);
+        combination->Button1Click();
+        combination->accept();
+    });
+    dialogs.Queue([&](QDialog& d) {
+        auto* add = qobject_cast<TForm75*>(&d);
+        ASSERT_NE(add, nullptr);
+        add->LV->setCurrentRow(scene);
+        add->SpinEdit1->setValue(2);
+        add->ChooseOpenFile = [&file](const QString&, const QString&, const QString&) { return file; };
+        add->Button1Click();
+        chosen = add->CheckBox1->isChecked() && add->Edit1->text() == file;
+        add->BitBtn1Click();
+    });
+    TForm21 wizard;
+    wizard.SetModel(&document, &settings);
+    wizard.CreateTemplet0();
+    if (!chosen || document.SceneFileCount() != 1) {
+        ADD_FAILURE() << "scene " << scene << ": " << ShownTexts(messages).join(" | ").toStdString();
+        return false;
+    }
+    const QByteArray bytes = ReadTestFile(document.SceneFiles[0]);
+    TSceneBackRecord record{};
+    if (bytes.size() < qsizetype(sizeof record))
+        return false;
+    std::memcpy(&record, bytes.constData(), sizeof record);
+    if (!record.HasMedia || bytes.size() < qsizetype(sizeof record) + qsizetype(record.MediaSize))
+        return false;
+    texture = QImage::fromData(bytes.mid(sizeof record, record.MediaSize));
+    size = QSize(record.MediaWidth, record.MediaHeight);
+    return !texture.isNull();
+}
+
+// A template layer "picture|addmask:mask" as the enhanced wizard's template
+// command (Browse Templates) and the Flash wizard's settings command make it:
+// the two pictures they cut out.
+bool MaskedTemplatePictures(const QString& file, std::vector<QImage>& made)
+{
+    const QString dir = MakeTestDir(QStringLiteral("upright-masked"));
+    MakeTestAlbum(QStringLiteral("Masked"), {QStringLiteral("One"), QStringLiteral("Two")});
+    ScriptedMessages messages;
+    {
+        const QString templet = dir + QStringLiteral("/masked.albumtemplet");
+        EXPECT_TRUE(WriteTestFile(templet, (QStringLiteral("[RadedoVIV]\r\nSprinkleCount=1\r\nSprinkle0Filename=")
+                                            + file + QStringLiteral("|addmask:Round\r\n"))
+                                               .toUtf8()));
+        TEnhancedDocument document;
+        document.SetPhotos({QStringLiteral("One"), QStringLiteral("Two")});
+        TWizardSettings settings;
+        TForm21 wizard;
+        wizard.resize(640, 480);
+        wizard.LocateFile = [](const QString&, const QString&) { return QString(); };
+        wizard.SetModel(&document, &settings);
+        wizard.ChooseTemplet = [&templet](const QString&, const QString&, const QString&) { return templet; };
+        wizard.BitBtn5Click();
+        if (document.SprinkleCount() != 1)
+            return false;
+        made.push_back(QImage(document.Layer(1).Caption));
+    }
+    {
+        const QString mask = ProgramFolder() + QStringLiteral("蒙板/uprighttest.bmp");
+        EXPECT_TRUE(QDir().mkpath(ProgramFolder() + QStringLiteral("蒙板")));
+        EXPECT_TRUE(WriteTestFile(mask, WriteBmpStream(Bitmap::Filled(8, 8, PixelFormat::pf8bit, 255))));
+        const QString settings = dir + QStringLiteral("/masked.flashsettings");
+        EXPECT_TRUE(WriteTestFile(settings, EncodeLocal(QStringLiteral("[RadedoVIV]\r\nSprinkleCount=1\r\n"
+                                                                       "Sprinkle0Filename=")
+                                                        + file + QStringLiteral("|addmask:uprighttest\r\n"))));
+        TForm43 form(nullptr, {QStringLiteral("One"), QStringLiteral("Two")});
+        form.ChooseOpenFiles = [&settings](const QString&, const QString&, bool, const QString&) {
+            return QStringList{settings};
+        };
+        form.BitBtn5Click();
+        QFile::remove(mask);
+        if (form.Model.FlashSprinkleCount != 1 || form.Model.ListView3.empty())
+            return false;
+        made.push_back(QImage(form.Model.ListView3[0].Caption));
+    }
+    for (const QImage& picture : made)
+        if (picture.isNull())
+            return false;
     return true;
 }
 
@@ -204,6 +321,42 @@ const Place Places[] = {
          made.Size = QSize(w, h);
          return true;
      }},
+    {"scenes/SceneDataFiles.cpp", "a 3D scene's background texture, chosen in the Add scene dialog (MakeTextureFile)",
+     [](const QString& file, Made& made) {
+         for (int scene : {21, 22, 24, 25, 26, 27, 28, 29, 30, 31}) {
+             QImage texture;
+             QSize size;
+             if (!SceneBackgroundTexture(scene, file, texture, size))
+                 return false;
+             // The texture is stretched to its power-of-two sides; the
+             // record keeps the picture's own size.
+             const QImage shown = texture.scaled(size);
+             if (QuadrantColours(shown, shown.rect()) != QStringLiteral("red, blue, green, yellow")
+                 || (made.Size.isValid() && size != made.Size)) {
+                 ADD_FAILURE() << "scene " << scene << ": " << QuadrantColours(shown, shown.rect()).toStdString()
+                               << ", " << size.width() << " x " << size.height();
+                 return false;
+             }
+             made.Shown = shown;
+             made.Size = size;
+         }
+         return true;
+     }},
+    {"media/GeneratedPictures.cpp",
+     "a template's picture cut by a mask, by the enhanced and Flash wizards (MakeMaskedPicture)",
+     [](const QString& file, Made& made) {
+         std::vector<QImage> pictures;
+         if (!MaskedTemplatePictures(file, pictures))
+             return false;
+         for (const QImage& picture : pictures)
+             if (picture.size() != pictures.front().size()
+                 || QuadrantColours(picture, picture.rect())
+                        != QuadrantColours(pictures.front(), pictures.front().rect()))
+                 return false;
+         made.Shown = pictures.front();
+         made.Size = made.Shown.size();
+         return true;
+     }},
     {"flash/BmpEx.cpp", "the Flash movie's pictures (MakeBmpEx)",
      [](const QString& file, Made& made) {
          QByteArray stream;
@@ -234,7 +387,10 @@ TEST(ChosenPicturesUpright, EveryPlaceReadingAChosenPictureTurnsItAsThePhotosAre
         for (const Place& place : Places) {
             SCOPED_TRACE(std::string(place.What) + ", orientation " + std::to_string(t.Orientation));
             Made made;
-            ASSERT_TRUE(place.Read(file, made));
+            const bool read = place.Read(file, made);
+            EXPECT_TRUE(read);
+            if (!read)
+                continue;
             if (!made.Shown.isNull()) {
                 EXPECT_EQ(QuadrantColours(made.Shown, made.Shown.rect()).toStdString(), "red, blue, green, yellow");
             }
@@ -247,20 +403,276 @@ TEST(ChosenPicturesUpright, EveryPlaceReadingAChosenPictureTurnsItAsThePhotosAre
     NewAlbumModel();
 }
 
-// A picture file from outside is read through the one rule
-// (ReadChosenPicture) or turned upright by the photo readers themselves:
-// every source that reads a picture file at the size it is drawn is one of
-// them, or a place of the list above.
+namespace {
+
+// ---- The readers below the rule, and where each may be called ----
+
+const QString Args = QStringLiteral(R"((?<args>\((?:[^()]|(?&args))*\)))");
+
+QRegularExpression Pattern(const QString& pattern)
+{
+    return QRegularExpression(pattern);
+}
+
+// The names code gives objects of a type: "JpegImage jpeg;", "const
+// TqzGifFrames& gif", "std::unique_ptr<JpegImage> decoder".
+QStringList ObjectsOf(const QString& code, const QString& type)
+{
+    QStringList names;
+    for (const QString& form : {QStringLiteral(R"(\b%1\b\s*[&*]?\s+(\w+)\s*[;({=,)])"),
+                                QStringLiteral(R"(<\s*%1\s*>\s*(\w+))")}) {
+        QRegularExpressionMatchIterator it = Pattern(form.arg(type)).globalMatch(code);
+        while (it.hasNext())
+            names << it.next().captured(1);
+    }
+    names.removeDuplicates();
+    return names;
+}
+
+// Whether code calls method on an object of type (or on a temporary one).
+bool CallsOn(const QString& code, const QString& type, const QString& method)
+{
+    for (const QString& name : ObjectsOf(code, type))
+        if (code.contains(Pattern(QStringLiteral(R"(\b%1\s*(\.|->)\s*%2\s*\()")
+                                      .arg(QRegularExpression::escape(name), method))))
+            return true;
+    return code.contains(Pattern(QStringLiteral(R"(\b%1\s*(\(\s*\)|\{\s*\})\s*\.\s*%2\s*\()").arg(type, method)));
+}
+
+// Whether a text between brackets is one argument (no comma outside inner
+// brackets).
+bool OneArgument(const QString& inside)
+{
+    int depth = 0;
+    for (const QChar c : inside) {
+        if (c == QLatin1Char('(') || c == QLatin1Char('{'))
+            ++depth;
+        else if (c == QLatin1Char(')') || c == QLatin1Char('}'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0)
+            return false;
+    }
+    return !inside.trimmed().isEmpty();
+}
+
+// A Qt picture class made of one argument that names a file: a path, a
+// name, a string.
+bool QtPictureOfAFile(const QString& code)
+{
+    static const QRegularExpression made(QStringLiteral(R"(\bQ(?:Image|Pixmap|Icon|Movie)\b\s*(?:\w+\s*)?)") + Args);
+    static const QRegularExpression named(QStringLiteral(R"((?i)file|path|name|dir|folder|qstring|qlatin1|")"));
+    static const QRegularExpression declared(QStringLiteral(R"(\bconst\b|&\s*\w+\s*$)"));
+    QRegularExpressionMatchIterator it = made.globalMatch(code);
+    while (it.hasNext()) {
+        const QString args = it.next().captured(QStringLiteral("args"));
+        const QString inside = args.mid(1, args.size() - 2);
+        if (OneArgument(inside) && inside.contains(named) && !inside.contains(declared))
+            return true;
+    }
+    return false;
+}
+
+// The picture decoders a file's bytes, once read, may be handed to.
+bool DecodesPictureBytes(const QString& code)
+{
+    static const QRegularExpression decoders(QStringLiteral(
+        R"(\bQImage::fromData\s*\(|\bloadFromData\s*\(|\bReadBmp(?:Image|Picture|Stream|Header|StreamSplit)\s*\(|)"
+        R"(\bReadPicture(?:Reduced|Size)\s*\(|\bDecodeJpegForDrawing\s*\()"));
+    return code.contains(decoders) || CallsOn(code, QStringLiteral("JpegImage"), QStringLiteral("LoadFromBytes"))
+           || CallsOn(code, QStringLiteral("TqzGifFrames"), QStringLiteral("LoadFromBytes"));
+}
+
+// A reader below the rule, and whether code calls it.
+struct LowerReader {
+    const char* Name;
+    std::function<bool(const QString& code)> CalledIn;
+};
+
+bool Matches(const QString& code, const char* pattern)
+{
+    return code.contains(Pattern(QString::fromUtf8(pattern)));
+}
+
+const LowerReader LowerReaders[] = {
+    {"JpegImage from a file",
+     [](const QString& code) { return CallsOn(code, QStringLiteral("JpegImage"), QStringLiteral("LoadFromFile")); }},
+    {"QImage, QPixmap, QIcon or QMovie of a file", QtPictureOfAFile},
+    {"QImage, QPixmap or QMovie load",
+     [](const QString& code) {
+         return CallsOn(code, QStringLiteral("(?:QImage|QPixmap|QMovie)"), QStringLiteral("load"));
+     }},
+    {"QImageReader",
+     [](const QString& code) {
+         return Matches(code, R"(\bQImageReader\b\s*(\w+\s*)?[({]|\bQImageReader::imageFormat\s*\()");
+     }},
+    {"LoadBmpFile", [](const QString& code) { return Matches(code, R"(\bLoadBmpFile\s*\()"); }},
+    {"LoadBmpPicture", [](const QString& code) { return Matches(code, R"(\bLoadBmpPicture\s*\()"); }},
+    {"LoadBmpRepaired", [](const QString& code) { return Matches(code, R"(\bLoadBmpRepaired\s*\()"); }},
+    {"ReadPictureFileReduced", [](const QString& code) { return Matches(code, R"(\bReadPictureFileReduced\s*\()"); }},
+    {"ReadPictureFileSize", [](const QString& code) { return Matches(code, R"(\bReadPictureFileSize\s*\()"); }},
+    {"ReadPictureDrawn", [](const QString& code) { return Matches(code, R"(\bReadPictureDrawn\s*\()"); }},
+    {"DecodeJpegForDrawing as stored",
+     [](const QString& code) {
+         static const QRegularExpression call(QStringLiteral(R"(\bDecodeJpegForDrawing\s*)") + Args);
+         QRegularExpressionMatchIterator it = call.globalMatch(code);
+         while (it.hasNext())
+             if (it.next().captured(QStringLiteral("args")).contains(QLatin1String("AsStored")))
+                 return true;
+         return false;
+     }},
+    {"giflib", [](const QString& code) { return Matches(code, R"(\bDGif\w*\s*\()"); }},
+    {"a file's bytes decoded",
+     [](const QString& code) {
+         return Matches(code,
+                        R"(\bReadFileBytes\s*\(|(\.|->)\s*readAll\s*\(|\bReadWholeFile\s*\(|\bReadDeviceBytes\s*\()")
+                && DecodesPictureBytes(code);
+     }},
+};
+
+// The program files that call a reader below the rule, each with why: the
+// rule itself and the photo readers, the decoders, and the readers of the
+// program's own material, which is drawn as stored ("*": every reader).
+struct OutsideTheRule {
+    const char* Source;
+    const char* Reader;
+    const char* Why;
+};
+
+const OutsideTheRule Outside[] = {
+    {"album/ChosenPicture.cpp", "*", "the rule: ReadChosenPicture, ReadChosenBmp"},
+    {"album/PictureRoutines.cpp", "*", "the rule's reading and measuring (ReadPictureDrawn, GetImageSizeGdiPlus)"},
+    {"album/PhotoImport.cpp", "*", "the Add command, which turns photos by the same rule"},
+    {"album/PhotoPreview.cpp", "*", "the open dialog's preview of a photo, turned by the same rule"},
+    {"media/GifFrames.cpp", "*", "the GIF reader, which holds a file to the rule before it reads it"},
+    {"platform/BmpStream.cpp", "*", "the BMP reader itself"},
+    {"platform/PictureFile.cpp", "*", "the readers of PNG, GIF, TIFF and WebP themselves"},
+    {"platform/BmpImageFormat.cpp", "*", "Qt's BMP reading handed to the program's BMP reader"},
+    {"platform/JpegImageFormat.cpp", "*", "Qt's JPEG reading handed to the program's JPEG decoder"},
+    {"album/PlayerPackage.cpp", "QImageReader", "a package's icon (.ico), a kind no picture chooser takes"},
+    {"dialogmodels/FramePictures.cpp", "*", "the program's own frames (Frames/, Embellishment/Frame*)"},
+    {"dialogs/TForm52.cpp", "LoadBmpFile", "the program's own masks (Mask/)"},
+    {"dialogs/TForm37.cpp", "QImage, QPixmap, QIcon or QMovie of a file",
+     "the thumbnails the program drew of its embellishment folder, kept in zoom/"},
+    {"dialogmodels/SprinklePreview.cpp", "a file's bytes decoded", "a layer's mask, a grey plane drawn as stored"},
+    {"media/GeneratedPictures.cpp", "LoadBmpFile", "the program's own masks (Mask/, 蒙板/)"},
+    {"scenes/SceneBuilders6to18.cpp", "LoadBmpFile", "the program's own masks and the ones the scenes make of them"},
+    {"flashwizard/TForm43.cpp", "QImage, QPixmap, QIcon or QMovie of a file", "the program's own masks (蒙板/)"},
+    {"wizard/WizardPagePlayback.cpp", "QImage, QPixmap, QIcon or QMovie of a file", "the program's own masks (Mask/)"},
+    {"enhanced/PresetScenes.cpp", "QImage, QPixmap, QIcon or QMovie of a file",
+     "the program's own frame and particle pictures of its preset scenes"},
+    {"enhanced/EnhancedDocument.cpp", "QImage, QPixmap, QIcon or QMovie of a file",
+     "the error picture the program draws into its settings folder"},
+    {"imaging/kdImageText.cpp", "QImageReader", "the program's own sphere map for 3D text"},
+    {"slideshow/TForm19.cpp", "DecodeJpegForDrawing as stored", "the previews of the program's own web templates"},
+    {"enhanced/WizardPreviewRules.cpp", "a file's bytes decoded",
+     "a .bmpex animation, the program's own stream of frames (its sheet a BMP inside it)"},
+    {"flash/BmpEx.cpp", "a file's bytes decoded", "a .bmpex animation, the program's own stream of frames"},
+    {"gl/ScenePictureSize.cpp", "QImageReader", "the size of picture bytes a package or scene file holds, no file"},
+    {"player/AlbumRendererPlay.cpp", "a file's bytes decoded",
+     "the player's copy of its package's start picture, stored as the player draws it"},
+    {"scenes/SceneDataFiles.cpp", "a file's bytes decoded",
+     "the album's photos' bytes; the file it reads is a converted video"},
+};
+
+// Every lower-level reader the code calls.
+std::set<std::string> ReadersCalledIn(const QString& code)
+{
+    std::set<std::string> called;
+    for (const LowerReader& reader : LowerReaders)
+        if (reader.CalledIn(code))
+            called.insert(reader.Name);
+    return called;
+}
+
+} // namespace
+
+// Each way a reader below the rule can be called on a file is found, inside
+// whatever function wraps it; what only looks alike (a picture copied, an
+// album photo's bytes decoded, an atomic loaded) is not.
+TEST(ChosenPicturesUpright, TheSourceCheckFindsEveryReaderBelowTheRule)
+{
+    struct Case {
+        const char* Code;
+        const char* Reader;  // nullptr: no reader below the rule
+    };
+    const Case cases[] = {
+        {"bool Size(const QString& f) { JpegImage jpeg; return jpeg.LoadFromFile(f); }", "JpegImage from a file"},
+        {"void A(const QString& f) { std::unique_ptr<JpegImage> d = std::make_unique<JpegImage>();\n"
+         "    d->LoadFromFile(f); }",
+         "JpegImage from a file"},
+        {"bool B(const QString& f) { return JpegImage().LoadFromFile(f); }", "JpegImage from a file"},
+        {"QImage T(const QString& f) { return QImage(f + QStringLiteral(\".jpg\")); }",
+         "QImage, QPixmap, QIcon or QMovie of a file"},
+        {"void T(const QString& path) { const QImage picture(path); }", "QImage, QPixmap, QIcon or QMovie of a file"},
+        {"void T(const QString& f) { QPixmap p(QDir(f).filePath(name)); }",
+         "QImage, QPixmap, QIcon or QMovie of a file"},
+        {"QIcon I(const QString& file) { return QIcon(file); }", "QImage, QPixmap, QIcon or QMovie of a file"},
+        {"bool L(const QString& f) { QImage image; return image.load(f); }", "QImage, QPixmap or QMovie load"},
+        {"QSize S(const QString& f) { QImageReader reader(f); return reader.size(); }", "QImageReader"},
+        {"QSize S(const QString& f) { return QImageReader(f).size(); }", "QImageReader"},
+        {"bool K(const QString& f) { return !QImageReader::imageFormat(f).isEmpty(); }", "QImageReader"},
+        {"bool M(const QString& f, Bitmap& b) { return LoadBmpFile(f, b); }", "LoadBmpFile"},
+        {"bool M(const QString& f, Bitmap& b) { return LoadBmpPicture(f, b); }", "LoadBmpPicture"},
+        {"bool M(const QString& f, Bitmap& b) { return LoadBmpRepaired(f, b); }", "LoadBmpRepaired"},
+        {"bool R(const QString& f, QImage& p, QString& w) { return ReadPictureFileReduced(f, {}, p, w); }",
+         "ReadPictureFileReduced"},
+        {"bool R(const QString& f, QSize& s, QString& w) { return ReadPictureFileSize(f, s, w); }",
+         "ReadPictureFileSize"},
+        {"bool R(const QString& f, QImage& p) { return ReadPictureDrawn(f, DrawnWithin(0), p, nullptr, nullptr, "
+         "JpegImage::Turn::Upright); }",
+         "ReadPictureDrawn"},
+        {"bool D(const QByteArray& b, Bitmap& p) { return DecodeJpegForDrawing(b, DrawnAt(QSize(f(1), 2)), p,\n"
+         "    JpegImage::Turn::AsStored); }",
+         "DecodeJpegForDrawing as stored"},
+        {"void G(GifFileType* g) { DGifSlurp(g); }", "giflib"},
+        {"bool F(const QString& f, QImage& i) { QFile file(f); file.open(QIODevice::ReadOnly);\n"
+         "    return i.loadFromData(file.readAll()); }",
+         "a file's bytes decoded"},
+        {"bool F(const QString& f) { QByteArray b; ReadFileBytes(f, 1000, b); TqzGifFrames gif;\n"
+         "    return gif.LoadFromBytes(b); }",
+         "a file's bytes decoded"},
+        {"bool F(const QString& f) { QByteArray b; ReadFileBytes(f, 1000, b); JpegImage jpeg;\n"
+         "    return jpeg.LoadFromBytes(b); }",
+         "a file's bytes decoded"},
+        // Alike, but no picture file read below the rule.
+        {"QImage C(const QImage& image) { QImage copy(image); return copy; }", nullptr},
+        {"QIcon I(const QImage& thumb) { return QIcon(QPixmap::fromImage(thumb)); }", nullptr},
+        {"QImage Thumbnail(const QString& fileName) { QImage image(32, 32, QImage::Format_RGB32); return image; }",
+         nullptr},
+        {"int N() { return Count.load(std::memory_order_relaxed); }", nullptr},
+        {"bool P(int i, Bitmap& p) { return DecodeJpegForDrawing(Photos[i].Photo, DrawnWithin(64), p); }", nullptr},
+        {"bool P(const QString& f, QImage& p) { return ReadChosenPicture(f, DrawnWithin(64), p); }", nullptr},
+        {"bool G(const QString& f) { TqzGifFrames gif; return gif.LoadFromFile(f); }", nullptr},
+        {"bool L(const QString& f) { TqzStringList lines; return lines.LoadFromFile(f); }", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::set<std::string> called = ReadersCalledIn(QString::fromUtf8(c.Code));
+        const std::set<std::string> expected =
+            c.Reader ? std::set<std::string>{c.Reader} : std::set<std::string>{};
+        EXPECT_EQ(called, expected) << c.Code;
+    }
+}
+
+// A picture file is read through the one rule (ReadChosenPicture and its
+// kin) or turned upright by the photo readers themselves: no program file
+// calls a reader below the rule unless it is listed above with why, and
+// every listing still has its call.
 TEST(ChosenPicturesUpright, EveryReaderOfAPictureFileKeepsTheRule)
 {
-    const QRegularExpression reads(QStringLiteral(R"(\bReadPictureDrawn\s*\()"));
-    const std::set<std::string> rule = {"album/PictureRoutines.cpp", "album/ChosenPicture.cpp",
-                                        "album/PhotoImport.cpp", "album/PhotoPreview.cpp"};
-    int seen = 0;
-    for (const QString& path : ProgramFilesMatching(reads)) {
-        ++seen;
-        EXPECT_TRUE(rule.count(path.toStdString()))
-            << path.toStdString() << " reads a picture file past ReadChosenPicture";
+    std::map<std::string, std::set<std::string>> allowed;
+    for (const OutsideTheRule& o : Outside)
+        allowed[o.Source].insert(o.Reader);
+    std::map<std::string, std::set<std::string>> used;
+    for (const QString& path : ProgramFilesWhere([](const QString&) { return true; })) {
+        const std::string source = path.toStdString();
+        for (const std::string& reader : ReadersCalledIn(ProgramCode(path))) {
+            const auto listed = allowed.find(source);
+            const bool ok = listed != allowed.end() && (listed->second.count("*") || listed->second.count(reader));
+            EXPECT_TRUE(ok) << source << " calls " << reader << " past the rule (ReadChosenPicture)";
+            used[source].insert(listed != allowed.end() && listed->second.count("*") ? "*" : reader);
+        }
     }
-    EXPECT_GT(seen, 0);
+    for (const OutsideTheRule& o : Outside)
+        EXPECT_TRUE(used[o.Source].count(o.Reader))
+            << o.Source << " is listed for " << o.Reader << ", which it no longer calls";
 }

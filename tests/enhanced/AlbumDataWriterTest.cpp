@@ -9,6 +9,7 @@
 
 #include "album/AlbumModel.h"
 #include "album/AppState.h"
+#include "album/Settings.h"
 #include "enhanced/AlbumInfoHeader.h"
 #include "enhanced/CaptionPicture.h"
 #include "enhanced/EnhancedDocument.h"
@@ -509,6 +510,51 @@ TEST_F(AlbumDataWriterTest, TurnedPicturesAreStoredUpright)
             EXPECT_EQ(stored.Ext.Get(), QStringLiteral(".bmp"));
             EXPECT_EQ(QSize(stored.ImgW, stored.ImgH), turned[size_t(i)].Shown);
             upright(Bytes(file, s.Layers[size_t(i)].Media), turned[size_t(i)].Shown);
+        }
+    }
+}
+
+// A loading, start or background picture is converted for the package only
+// when its box is ticked, so that it is stored: a turned picture in a box
+// left unticked is not read, and no temporary picture is made of it.
+TEST_F(AlbumDataWriterTest, OnlyTheLoadingStartAndBackgroundPicturesStoredAreConverted)
+{
+    const QString turned = Put(QStringLiteral("turned6.jpg"), MakeQuadrantTestJpeg(120, 160, 6));
+    QString temp;
+    ASSERT_TRUE(GetTempFolder(temp));
+    const auto tempPictures = [&temp] {
+        return QDir(temp).entryList({QStringLiteral("~tmp*.bmp")}, QDir::Files, QDir::Name);
+    };
+    struct Case {
+        const char* What;
+        bool Loading, Start, Background;
+        int Converted;
+    };
+    for (const Case& c : {Case{"no box ticked", false, false, false, 0},
+                          Case{"the background's", false, false, true, 1}, Case{"all three", true, true, true, 3}}) {
+        SCOPED_TRACE(c.What);
+        settings.Ck7 = c.Loading;
+        settings.Edit2 = turned;
+        settings.CK8 = c.Start;
+        settings.Edit3 = turned;
+        settings.Ck12 = c.Background;
+        settings.Edit4 = turned;
+        const QStringList before = tempPictures();
+        TAlbumDataWriter writer = Writer();
+        const QString dat = dir + QStringLiteral("/~boxes.dat");
+        ASSERT_TRUE(writer.SaveAlbumInfo(dat, 0)) << writer.ErrorText.toStdString();
+        QStringList made = tempPictures();
+        for (const QString& name : before)
+            made.removeAll(name);
+        EXPECT_EQ(made.size(), c.Converted) << made.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(settings.Edit2, turned);
+        QByteArray file;
+        albumdata::Sections s;
+        ASSERT_TRUE(WalkDataFile(dat, albumdata::WriteMode::Package, file, s));
+        EXPECT_EQ(s.Background.Size > 0, c.Background);
+        if (c.Background) {
+            const QImage stored = QImage::fromData(Bytes(file, s.Background), "BMP");
+            EXPECT_EQ(QuadrantColours(stored, stored.rect()).toStdString(), "red, blue, green, yellow");
         }
     }
 }

@@ -243,16 +243,22 @@ TEST(BmpEx, BmpExFilesPassThroughOnlyWhenWhole)
     }
 }
 
+// A file of no picture kind writes nothing; one named as a picture kind the
+// program reads (a PNG here) is a picture, and refused when it is none.
 TEST(BmpEx, OtherKindsWriteNothing)
 {
     const QString dir = MakeTestDir("bmpex");
-    ASSERT_TRUE(WriteTestFile(dir + "/a.png", "not read"));
+    ASSERT_TRUE(WriteTestFile(dir + "/a.txt", "not read"));
     ASSERT_TRUE(WriteTestFile(dir + "/a.wav", "not read"));
-    for (const char* f : {"/a.png", "/a.wav"}) {
+    for (const char* f : {"/a.txt", "/a.wav"}) {
         QByteArray stream("old");
         EXPECT_TRUE(MakeBmpEx(dir + f, stream, 100)) << f;
         EXPECT_TRUE(stream.isEmpty()) << f;
     }
+    ASSERT_TRUE(WriteTestFile(dir + "/a.png", "not a picture"));
+    QByteArray stream("old");
+    EXPECT_FALSE(MakeBmpEx(dir + "/a.png", stream, 100));
+    EXPECT_TRUE(stream.isEmpty());
 }
 
 TEST(BmpEx, GifSheetRowsHonourTheRowLimit)

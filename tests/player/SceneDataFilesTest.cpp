@@ -534,7 +534,8 @@ TEST_F(SceneDataFilesTest, StillBackgroundsBecomeEmbeddedTextures)
 
 TEST_F(SceneDataFilesTest, BackgroundsThatCannotBeUsedAreDropped)
 {
-    const QString png = Background(QStringLiteral("back.png"), 40, 30);
+    const QString png = File(QStringLiteral("back.png"));
+    ASSERT_TRUE(WriteTestFile(png, "not a picture, whatever its name"));
     QFile broken(File(QStringLiteral("broken.jpg")));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("\xFF\xD8 this is not a JPEG");
@@ -651,7 +652,8 @@ TEST_F(SceneDataFilesTest, MediaSizesOfPicturesAndVideos)
         {Background(QStringLiteral("m.bmp"), 31, 21), true, {31, 21}, false},
         {AnimatedGif(64, 32), true, {64, 32}, true},
         {avi, true, {96, 48}, true},
-        {Background(QStringLiteral("m.png"), 30, 20), false, {0, 0}, false},
+        {Background(QStringLiteral("m.png"), 30, 20), true, {30, 20}, false},
+        {File(QStringLiteral("none.png")), false, {0, 0}, false},
         {File(QStringLiteral("none.avi")), false, {0, 0}, false},
     };
     for (const Case& c : cases) {

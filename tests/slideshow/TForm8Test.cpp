@@ -9,6 +9,7 @@
 #include "media/LrcLyrics.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/PictureFile.h"
 #include "platform/ShowInFolder.h"
 #include "album/Settings.h"
 #include "tests/slideshow/FakeFolderOpener.h"
@@ -708,6 +709,55 @@ TEST_F(WizardTest, AProgramNeverStoresABackgroundItsPlayerCannotShow)
         QByteArray output;
         EXPECT_EQ(RunProgram(ProgramFolder() + PlayerStubName, {target}, &output), 0) << output.toStdString();
         EXPECT_TRUE(output.contains("Package: good")) << output.toStdString();
+    }
+}
+
+// A picture the program stores encoded again (a photo a camera stored
+// sideways, turned upright) is named in the package by what its bytes are: a
+// WebP or JPEG background as ".jpg", a PNG closing picture as ".png"; a
+// picture stored as its file holds it keeps its file's name ending.
+TEST_F(WizardTest, StoredPicturesAreNamedByWhatTheirBytesAre)
+{
+    const std::vector<QByteArray> turned = MakeQuadrantTestFiles(60, 80, 6);
+    ASSERT_EQ(turned.size(), PhotoFileFormats().size());
+    const QString turnedWebp = File("turned6.webp", turned[3]);
+    const QString turnedPng = File("turned6.png", turned[1]);
+    const QString turnedJpeg = File("turned6.jpeg", turned[0]);
+    const QString plainWebp = File("plain.webp", MakeQuadrantTestFiles(60, 80, 1)[3]);
+    struct Case {
+        QString Background, Ad;
+        const char* BackgroundExt;
+        PictureFileKind BackgroundBytes;
+        const char* AdExt;
+        PictureFileKind AdBytes;
+    };
+    const Case cases[] = {
+        {turnedWebp, turnedPng, ".jpg", PictureFileKind::Jpeg, ".png", PictureFileKind::Png},
+        {turnedJpeg, plainWebp, ".jpg", PictureFileKind::Jpeg, ".webp", PictureFileKind::Webp},
+    };
+    TForm8& w = Make(0);
+    w.ReadAlbumSettings(true);
+    Target("named.exe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Background.toStdString());
+        w.Ck1->setChecked(true);
+        w.Edit1->setText(c.Background);
+        w.Ck10->setChecked(true);
+        w.Edit2->setText(c.Ad);
+        ScriptedMessages messages;
+        w.BitBtn5Click();
+        ASSERT_TRUE(messages.Shown.isEmpty()) << ShownTexts(messages).join(" | ").toStdString();
+        const QByteArray package = ReadTestFile(target);
+        TAlbumExeContents contents;
+        QString error;
+        ASSERT_TRUE(ReadAlbumExePackage(package, contents, error)) << error.toStdString();
+        const TAlbumHeader h = EmbeddedHeader(package);
+        EXPECT_EQ(h.BackgroundPictureExt.Get().toStdString(), c.BackgroundExt);
+        EXPECT_EQ(PictureDataKind(package.mid(contents.BackgroundOffset, 16)), c.BackgroundBytes);
+        EXPECT_EQ(h.AdPictureExt.Get().toStdString(), c.AdExt);
+        EXPECT_EQ(PictureDataKind(package.mid(contents.AdOffset, 16)), c.AdBytes);
+        QByteArray output;
+        EXPECT_EQ(RunProgram(ProgramFolder() + PlayerStubName, {target}, &output), 0) << output.toStdString();
     }
 }
 

@@ -218,7 +218,7 @@ TEST(WizardHelpers, CheckpicfileReadsOnlyPictureKinds)
     struct Case { const char* name; bool ok; };
     for (const Case& c : {Case{"good.jpg", true}, {"good.JPEG", true}, {"good.bmp", true}, {"good.gif", true},
                           {"bad.jpg", false}, {"bad.jpeg", false}, {"bad.bmp", false}, {"bad.gif", false},
-                          {"missing.jpg", false}, {"photo.PNG", true}, {"clip.avi", true}}) {
+                          {"missing.jpg", false}, {"photo.PNG", false}, {"clip.avi", true}}) {
         EXPECT_EQ(Checkpicfile(dir + "/" + c.name), c.ok) << c.name;
     }
 }

@@ -270,8 +270,9 @@ TEST(WizardPreviewRules, SheetNamesDeclareFramesAndDelays)
     };
     for (const KindCase& c : {KindCase{"a.GIF", TPreviewMediaKind::Gif}, {"a.bmpex", TPreviewMediaKind::BmpEx},
                               {"a.jpeg", TPreviewMediaKind::Picture}, {"a.qzv", TPreviewMediaKind::Video},
-                              {"a.VOB", TPreviewMediaKind::Video}, {"a.png", TPreviewMediaKind::None},
-                              {"dir.gif/a", TPreviewMediaKind::None}})
+                              {"a.VOB", TPreviewMediaKind::Video}, {"a.png", TPreviewMediaKind::Picture},
+                              {"a.WebP", TPreviewMediaKind::Picture}, {"a.tif", TPreviewMediaKind::Picture},
+                              {"a.txt", TPreviewMediaKind::None}, {"dir.gif/a", TPreviewMediaKind::None}})
         EXPECT_EQ(PreviewMediaKindOf(QString::fromLatin1(c.Name)), c.Kind) << c.Name;
 }
 
@@ -698,6 +699,49 @@ TEST(WizardPreview, ABackgroundPictureIsHeldAtTheCanvasSize)
         EXPECT_EQ(QSize(engine.BackFrameWidth, engine.BackFrameHeight), c.Held);
         EXPECT_EQ(QSize(engine.SheetWidth, engine.SheetHeight),
                   QSize(BackCanvasSide(c.Held.width()), BackCanvasSide(c.Held.height())));
+    }
+}
+
+// A PNG, WebP or TIFF chosen by Browse as the loading, start or end picture
+// shows in the page's preview at once, as a BMP or JPEG does: the preview
+// draws the picture just chosen, not the one before it.
+TEST(WizardPreview, EveryPictureKindBrowsedAsLoadingStartOrEndPictureShows)
+{
+    ShownWizard w;
+    const QString folder = MakeTestDir("preview-kinds") + QLatin1Char('/');
+    QImage source(72, 40, QImage::Format_RGB32);
+    source.fill(Qt::darkGreen);
+    ASSERT_TRUE(source.save(folder + "source.png", "PNG"));
+    for (const char* kind : {"webp", "tif"})
+        ASSERT_EQ(RunProgram("convert", {folder + "source.png", folder + "source." + kind}), 0) << kind;
+    ASSERT_TRUE(SaveBmpFile(Bitmap::Filled(32, 32, PixelFormat::pf24bit, 90), folder + "before.bmp"));
+    ScriptedMessages messages;
+    struct Page {
+        int Index;
+        const char* What;
+        void (TWizardPages::*Browse)();
+    };
+    const Page pages[] = {{2, "loading picture", &TWizardPages::BitBtn6Click},
+                          {4, "start picture", &TWizardPages::BitBtn13Click},
+                          {12, "end picture", &TWizardPages::BitBtn77Click}};
+    for (const Page& page : pages) {
+        w.form.ShowPage(page.Index);
+        TWizardPreview& preview = w.pages().Preview;
+        ASSERT_TRUE(preview.Running()) << page.What;
+        for (const char* kind : {"png", "webp", "tif"}) {
+            SCOPED_TRACE(std::string(page.What) + ", " + kind);
+            const auto shown = [&preview] {
+                return QSize(preview.PreviewSlide->BackFrameWidth, preview.PreviewSlide->BackFrameHeight);
+            };
+            QString chosen = folder + "before.bmp";
+            w.pages().ChooseFile = [&chosen](const QString&, const QString&) { return chosen; };
+            (w.pages().*page.Browse)();
+            ASSERT_EQ(shown(), QSize(32, 32));
+            chosen = folder + "source." + kind;
+            (w.pages().*page.Browse)();
+            EXPECT_EQ(shown(), QSize(72, 40));
+            EXPECT_TRUE(messages.Shown.isEmpty()) << ShownTexts(messages).join(" | ").toStdString();
+        }
     }
 }
 
