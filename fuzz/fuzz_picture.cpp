@@ -5,7 +5,10 @@
 // TIFF of unsigned samples, or a LogLuv or LogL page, is libtiff's whole
 // decode where it reads (its RGBA reader takes every sample for unsigned, so
 // a page of signed or floating-point samples, read by its samples, shows
-// otherwise; its SGILog codec converts LogLuv and LogL pages for it).
+// otherwise; its SGILog codec converts LogLuv and LogL pages for it), held as
+// a premultiplied picture (no colour above its alpha), but for grey and
+// palette pages with extra samples, of which it misreads some layouts: a grey
+// page of 8 or 16 bits with one extra sample is the page's own samples.
 #include "fuzz/FuzzSupport.h"
 #include "platform/PictureFile.h"
 #include "tests/platform/PictureFixtures.h"
@@ -80,6 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QImage library = LibtiffPicture(path);
         if (!library.isNull())
             Check(MaxDifference(whole, library) == 0);
+    }
+    // A grey page of 8 or 16 bits with one extra sample is the page's own
+    // samples, whatever its layout.
+    if (kind == PictureFileKind::Tiff && !LibtiffShowsTheSamples(path)) {
+        const QImage samples = LibtiffGreySamples(path);
+        if (!samples.isNull())
+            Check(MaxDifference(whole, samples) == 0);
     }
     return 0;
 }

@@ -907,6 +907,10 @@ struct TiffPage {
     // reader hands on as stored (of colour, or of grey in planes, it
     // premultiplies an unassociated alpha itself).
     bool StraightGrey = false;
+    // An associated alpha (or a fourth RGB sample of no declared kind, which
+    // the RGBA reader takes for one): its colours come as stored, and may
+    // stand above their alpha.
+    bool Associated = false;
     // The samples read here where the RGBA reader does not read the page:
     int Colours = 0;               // 1 grey or palette, 3 RGB, 4 CMYK
     int Bits = 0;
@@ -937,6 +941,40 @@ bool PaletteOf(TIFF* tiff, int bits, std::vector<QRgb>& palette)
     for (std::size_t i = 0; i < entries; ++i)
         palette[i] = qRgb(level(red[i]), level(green[i]), level(blue[i]));
     return true;
+}
+
+// A colour sample over an associated alpha as a premultiplied picture holds
+// it: never above its alpha.
+int WithinAlpha(int colour, int alpha)
+{
+    return std::min(colour, alpha);
+}
+
+// Whether libtiff's RGBA reader misreads the page, which is then read by its
+// plain samples. Its routines for grey and 8-bit palette pages in one plane
+// step from a tile's row to the next by pixels, not samples: of a page of
+// more than one sample a pixel in tiles its width leaves partial, the last
+// column of tiles slips from its second row on. Its routine for 16-bit grey
+// takes the grey alone, dropping an alpha. In planes it reads grey as RGB:
+// grey whose 0 is white is not inverted.
+bool RgbaReaderMisreads(TIFF* tiff)
+{
+    std::uint16_t photometric = 0, samples = 1, planar = PLANARCONFIG_CONTIG, bits = 1;
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    if ((!grey && !(photometric == PHOTOMETRIC_PALETTE && bits == 8)) || samples < 2)
+        return false;
+    if (planar == PLANARCONFIG_SEPARATE)
+        return photometric == PHOTOMETRIC_MINISWHITE;
+    if (grey && bits == 16)
+        return true;
+    std::uint32_t width = 0, tileWidth = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    return TIFFIsTiled(tiff) && TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) && tileWidth > 0 &&
+           width % tileWidth != 0;
 }
 
 // The page's samples where the RGBA reader does not read it: grey, RGB or
@@ -1117,9 +1155,19 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
     const bool unsignedSamples = format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID;
     char reason[1024] = {};
-    page.Rgba = TIFFRGBAImageOK(tiff, reason) && (unsignedSamples || ConvertedForRgba(tiff)) &&
+    // A page the RGBA reader misreads goes to the plain samples' reader where
+    // that reads it. A palette's extra sample is left out there, as the RGBA
+    // reader shows every palette page it reads.
+    TiffPage plain = page;
+    const bool byPlain = RgbaReaderMisreads(tiff) && PlainSamplesOf(tiff, plain);
+    if (byPlain) {
+        page = std::move(plain);
+        if (!page.Palette.empty())
+            page.Alpha = 0;
+    }
+    page.Rgba = !byPlain && TIFFRGBAImageOK(tiff, reason) && (unsignedSamples || ConvertedForRgba(tiff)) &&
                 TIFFRGBAImageBegin(&image, tiff, 1, reason);
-    if (!page.Rgba && !PlainSamplesOf(tiff, page)) {
+    if (!page.Rgba && !byPlain && !PlainSamplesOf(tiff, page)) {
         why = QString::fromUtf8(reason);
         if (why.isEmpty())
             why = unsignedSamples ? QStringLiteral("The TIFF picture cannot be read")
@@ -1170,6 +1218,7 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
         page.StraightGrey = image.isContig && image.bitspersample == 8 && image.alpha == EXTRASAMPLE_UNASSALPHA &&
                             (image.photometric == PHOTOMETRIC_MINISWHITE ||
                              image.photometric == PHOTOMETRIC_MINISBLACK);
+        page.Associated = image.alpha == EXTRASAMPLE_ASSOCALPHA;
     }
     // What the read holds at once: libtiff's decoded strip or tile (one a
     // plane it takes, four for separate planes read by the RGBA reader) and
@@ -1274,6 +1323,13 @@ private:
                 for (int x = 0; x < width; ++x) {
                     const int a = int(TIFFGetA(in[x])), grey = Premultiplied(int(TIFFGetR(in[x])), a);
                     pixels_[std::size_t(x)] = qRgba(grey, grey, grey, a);
+                }
+            } else if (page_.Associated) {
+                for (int x = 0; x < width; ++x) {
+                    const int a = int(TIFFGetA(in[x]));
+                    pixels_[std::size_t(x)] = qRgba(WithinAlpha(int(TIFFGetR(in[x])), a),
+                                                    WithinAlpha(int(TIFFGetG(in[x])), a),
+                                                    WithinAlpha(int(TIFFGetB(in[x])), a), a);
                 }
             } else {
                 for (int x = 0; x < width; ++x)
@@ -1491,9 +1547,9 @@ std::uint32_t PlainPixel(const int* s, const TiffPage& page)
                 g = Premultiplied(g, a);
                 b = Premultiplied(b, a);
             } else {
-                r = std::min(r, a);
-                g = std::min(g, a);
-                b = std::min(b, a);
+                r = WithinAlpha(r, a);
+                g = WithinAlpha(g, a);
+                b = WithinAlpha(b, a);
             }
         }
     }
