@@ -41,6 +41,10 @@ namespace {
 constexpr qint64 MaxTiffBandBytes = qint64(384) << 20;
 // The most bytes of a WebP file read (libwebp decodes from memory).
 constexpr qint64 MaxWebpFileBytes = qint64(256) << 20;
+// The most pixels of a still WebP decoded whole (ScaledByLibwebp): their
+// whole decode costs little to hold and read (4 MB, a few hundredths of a
+// second).
+constexpr qint64 MostWebpPixelsReadWhole = qint64(1024) * 1024;
 
 int CeilDiv(int a, int b)
 {
@@ -1755,6 +1759,23 @@ QString WebpReason(VP8StatusCode status)
 
 bool ReadAnimatedWebp(const QByteArray& bytes, QSize canvas, const PictureReduction& reductionFor, QImage& picture,
                       QString& why, QSize* stored, QSizeF& covered);
+bool ReducedFromWhole(QImage image, int k, QImage& picture, QString& why, QSizeF& covered);
+
+// Whether a still WebP of that size is decoded by libwebp scaled on its way
+// out rather than whole and reduced by the program, as every other picture
+// is. The scaled decode turns luma and chroma averaged over each pixel it
+// gives (and colours averaged apart from their alpha) into colours, where the
+// whole decode turns every pixel first: of a picture a side of which is under
+// libwebp's block of 16 it gives wrong colours (one or two pixels wide,
+// green), and of a small picture, whose few pixels each weigh much, it lies
+// far from the whole decode. It is asked only of a picture of more than a
+// megapixel, whose whole decode would cost more than a little to hold and
+// read; a WebP's sides being at most 16,383 pixels, both of such a picture's
+// sides are then more than 64.
+bool ScaledByLibwebp(QSize size)
+{
+    return qint64(size.width()) * size.height() > MostWebpPixelsReadWhole;
+}
 
 bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, const PictureScaledSize& scaledFor,
               QImage& picture, QString& why, QSize* stored, QSizeF& covered)
@@ -1781,10 +1802,14 @@ bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, const Pic
     if (stored)
         *stored = size;
     const int k = ReductionOf(reductionFor, size);
-    QSize out(CeilDiv(size.width(), k), CeilDiv(size.height(), k));
-    // Decoded straight to the size drawn: the decoder scales every row on
-    // its way out, so neither the whole picture nor a second scaling is paid.
-    if (const QSize drawn = scaledFor ? scaledFor(size) : QSize();
+    // A picture libwebp scales comes out reduced by k (each pixel the mean of
+    // the area it covers), and where no whole factor reduces it (k = 1),
+    // straight at the size drawn: the decoder scales every row on its way
+    // out, so neither the whole picture nor a second scaling is paid. Any
+    // other is decoded whole, then reduced.
+    const bool scaled = ScaledByLibwebp(size);
+    QSize out = scaled ? QSize(CeilDiv(size.width(), k), CeilDiv(size.height(), k)) : size;
+    if (const QSize drawn = scaled && k == 1 && scaledFor ? scaledFor(size) : QSize();
         drawn.width() >= 1 && drawn.height() >= 1 && drawn.width() <= size.width() && drawn.height() <= size.height())
         out = drawn;
     QImage image(out, QImage::Format_ARGB32_Premultiplied);
@@ -1819,6 +1844,8 @@ bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, const Pic
     }
     if (!features.has_alpha)
         image.reinterpretAsFormat(QImage::Format_RGB32);
+    if (!scaled && k > 1)
+        return ReducedFromWhole(std::move(image), k, picture, why, covered);
     // libwebp scales the whole picture onto the size it gives.
     covered = QSizeF(image.size());
     picture = std::move(image);
@@ -1827,11 +1854,14 @@ bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, const Pic
 
 // ---- Anything else through Qt's readers -----------------------------------------
 
-// A picture a Qt reader gave whole (or already reduced, k = 1), reduced by k.
+// A picture a reader gave whole (or already reduced, k = 1), reduced by k:
+// premultiplied pixels summed as they are, any others as straight colours.
 bool ReducedFromWhole(QImage image, int k, QImage& picture, QString& why, QSizeF& covered)
 {
-    image.convertTo(QImage::Format_ARGB32);
-    BoxReducer reducer(image.size(), k, true, true);
+    const bool straight = image.format() != QImage::Format_ARGB32_Premultiplied;
+    if (straight)
+        image.convertTo(QImage::Format_ARGB32);
+    BoxReducer reducer(image.size(), k, true, straight);
     if (!reducer.Start(why))
         return false;
     for (int y = 0; y < image.height(); ++y)

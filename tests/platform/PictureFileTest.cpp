@@ -760,28 +760,37 @@ TEST_F(PictureFileTest, ATiffIsRefusedBeforeItsRowsWhenItsDataCannotHoldThem)
     }
 }
 
-// WebP is decoded by libwebp: whole as libwebp decodes it, reduced by its own
-// scaled decode, close to the whole picture averaged.
+// WebP is decoded by libwebp: whole as libwebp decodes it (premultiplied by
+// libwebp); reduced, a picture of a megapixel or less is that decode averaged
+// exactly, as every other picture is, and a larger one libwebp's own scaled
+// decode of the whole picture onto the reduced size, close to the whole
+// picture scaled smoothly to it.
 TEST_F(PictureFileTest, AWebpIsReadWholeOrByLibwebpsScaledDecode)
 {
-    for (bool lossless : {true, false}) {
-        for (bool alpha : {false, true}) {
-            SCOPED_TRACE(lossless ? "lossless" : "lossy");
-            SCOPED_TRACE(alpha ? "with alpha" : "opaque");
-            const QByteArray bytes = WebpBytes(Pattern(160, 120, alpha), lossless);
-            const QString path = Write(QStringLiteral("p.webp"), bytes);
-            const QImage whole = WebpPicture(bytes);
-            ASSERT_FALSE(whole.isNull());
-            QImage read;
-            QString why;
-            ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
-            EXPECT_EQ(read.hasAlphaChannel(), alpha);
-            EXPECT_LE(MaxDifference(read, whole), 1);
-            ASSERT_TRUE(ReadPictureFileReduced(path, By(4), read, why)) << why.toStdString();
-            EXPECT_EQ(read.size(), QSize(40, 30));
-            EXPECT_GE(Psnr(read, BoxAverage(whole, 4)), 30.0);
-        }
-    }
+    for (const QSize size : {QSize(160, 120), QSize(1024, 1024), QSize(1200, 901)})
+        for (bool lossless : {true, false})
+            for (bool alpha : {false, true}) {
+                SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+                SCOPED_TRACE(lossless ? "lossless" : "lossy");
+                SCOPED_TRACE(alpha ? "with alpha" : "opaque");
+                const QByteArray bytes = WebpBytes(Pattern(size.width(), size.height(), alpha), lossless);
+                const QString path = Write(QStringLiteral("p.webp"), bytes);
+                const QImage whole = WebpPremultipliedPicture(bytes);
+                ASSERT_FALSE(whole.isNull());
+                QImage read;
+                QString why;
+                ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
+                EXPECT_EQ(read.hasAlphaChannel(), alpha);
+                EXPECT_EQ(MaxDifference(read, whole), 0);
+                ASSERT_TRUE(ReadPictureFileReduced(path, By(4), read, why)) << why.toStdString();
+                EXPECT_EQ(read.size(), QSize((size.width() + 3) / 4, (size.height() + 3) / 4));
+                if (size.width() * size.height() <= 1024 * 1024) {
+                    EXPECT_EQ(MaxDifference(read, BoxAverage(whole, 4)), 0);
+                } else {
+                    EXPECT_GE(Psnr(read, whole.scaled(read.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+                              30.0);
+                }
+            }
 }
 
 // Layouts other readers get wrong give the file's picture: a 16-bit PNG with

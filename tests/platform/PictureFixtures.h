@@ -1186,6 +1186,27 @@ inline QImage WebpPicture(const QByteArray& bytes, QSize size)
     return out;
 }
 
+// libwebp's whole decode premultiplied by libwebp, as the program asks for
+// it, without alpha when the file has none; a null picture where it refuses.
+inline QImage WebpPremultipliedPicture(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(data, size_t(bytes.size()), &config.input) != VP8_STATUS_OK)
+        return {};
+    config.output.colorspace = MODE_bgrA;
+    if (WebPDecode(data, size_t(bytes.size()), &config) != VP8_STATUS_OK)
+        return {};
+    const WebPRGBABuffer& rgba = config.output.u.RGBA;
+    QImage out = QImage(rgba.rgba, config.output.width, config.output.height, rgba.stride,
+                        QImage::Format_ARGB32_Premultiplied)
+                     .copy();
+    WebPFreeDecBuffer(&config.output);
+    if (!config.input.has_alpha)
+        out.reinterpretAsFormat(QImage::Format_RGB32);
+    return out;
+}
+
 inline QImage WebpPicture(const QByteArray& bytes)
 {
     int w = 0, h = 0;
