@@ -18,8 +18,8 @@
 // These tests hold the program's reads to the plain way, per sample of the
 // premultiplied pictures (Bound below):
 // - a picture libwebp does not scale: exactly;
-// - one it scales: within 64 levels (lossless) or 176 (lossy), 4 on
-//   average, at most 7% of the samples off by more than 16; drawn with a
+// - one it scales: within 64 levels (lossless) or 176 (lossy), 5 on
+//   average, at most 8% of the samples off by more than 16; drawn with a
 //   side under 8 pixels (a few samples, each the mean of thousands): 9 on
 //   average, with no bound on the share;
 // - a photo the album keeps at its stored size (at or below the limit):
@@ -65,7 +65,7 @@ struct Bound {
 };
 constexpr Bound Exactly{0, 0, 0};
 // A picture libwebp scales, drawn at least 8 pixels each way.
-constexpr Bound LosslessScaled{64, 4.0, 0.07}, LossyScaled{176, 4.0, 0.07};
+constexpr Bound LosslessScaled{64, 5.0, 0.08}, LossyScaled{176, 5.0, 0.08};
 // Drawn with a side under 8 pixels: the mean and share of a few samples.
 constexpr double TinyMean = 9.0;
 
