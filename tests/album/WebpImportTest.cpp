@@ -342,6 +342,10 @@ TEST_F(WebpImportTest, PicturesDrawnAtAnySizeAreThePlainWaysWithinTheBound)
         for (const Coding coding : codings)
             for (const bool alpha : {false, true})
                 add(size, coding, alpha);
+    for (const QSize size : {QSize(301, 203), QSize(640, 480), QSize(97, 1001)})
+        for (const bool lossless : {false, true})
+            for (const bool alpha : {false, true})
+                add(size, {lossless}, alpha);
     add(QSize(1024, 1024), {false, 95}, true);
     add(QSize(15, 16383), {false, 95}, false, {QSize(1, 1080), QSize(7, 8191)});
     // Larger: scaled by libwebp.
