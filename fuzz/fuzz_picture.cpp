@@ -1,11 +1,15 @@
 // The picture files the program reads by their own libraries (PNG, GIF, TIFF,
 // WebP): every refusal says why; the size a file announces is the size it
-// reads; a reduced read is the whole read averaged over its blocks, exactly
-// (WebP, scaled by libwebp, by its size); two whole reads are the same; a
-// TIFF of unsigned samples, or a LogLuv or LogL page, is libtiff's whole
+// reads; a reduced read is the whole read averaged over its blocks, exactly,
+// at any size drawn (a WebP too: libwebp scales only pictures of more than a
+// megapixel, which are read here only reduced); two whole reads are the same;
+// a TIFF of unsigned samples, or a LogLuv or LogL page, is libtiff's whole
 // decode where it reads (its RGBA reader takes every sample for unsigned, so
 // a page of signed or floating-point samples, read by its samples, shows
-// otherwise; its SGILog codec converts LogLuv and LogL pages for it).
+// otherwise; its SGILog codec converts LogLuv and LogL pages for it), held as
+// a premultiplied picture (no colour above its alpha), but for grey and
+// palette pages with extra samples, of which it misreads some layouts: a grey
+// page of 8 or 16 bits with one extra sample is the page's own samples.
 #include "fuzz/FuzzSupport.h"
 #include "platform/PictureFile.h"
 #include "tests/platform/PictureFixtures.h"
@@ -62,17 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QImage reduced;
         Check(ReadPictureFileReduced(path, [k](QSize) { return k; }, reduced, why));
         Check(reduced.size() == QSize((stored.width() + k - 1) / k, (stored.height() + k - 1) / k));
-        if (kind != PictureFileKind::Webp)
-            Check(MaxDifference(reduced, BoxAverage(whole, k)) == 0);
-        // Drawn at a size no whole factor gives: a WebP comes out at that
-        // size from its decoder, which reads it as the whole decode does.
+        Check(MaxDifference(reduced, BoxAverage(whole, k)) == 0);
+        // Drawn at a size no whole factor gives: reduced by k all the same.
         const QSize drawn((stored.width() * 2 + k) / (k + 1), (stored.height() * 2 + k) / (k + 1));
         QImage scaled;
-        QSizeF covered;
-        Check(ReadPictureFileReduced(path, [k](QSize) { return k; }, scaled, why, nullptr, &covered,
+        Check(ReadPictureFileReduced(path, [k](QSize) { return k; }, scaled, why, nullptr, nullptr,
                                      [drawn](QSize) { return drawn; }));
-        if (kind == PictureFileKind::Webp)
-            Check(scaled.size() == drawn && covered == QSizeF(drawn));
+        Check(MaxDifference(scaled, reduced) == 0);
     }
     // libtiff's own whole decode, where its RGBA reader takes the page and
     // the page's samples are what it takes them for.
@@ -80,6 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QImage library = LibtiffPicture(path);
         if (!library.isNull())
             Check(MaxDifference(whole, library) == 0);
+    }
+    // A grey page of 8 or 16 bits with one extra sample is the page's own
+    // samples, whatever its layout.
+    if (kind == PictureFileKind::Tiff && !LibtiffShowsTheSamples(path)) {
+        const QImage samples = LibtiffGreySamples(path);
+        if (!samples.isNull())
+            Check(MaxDifference(whole, samples) == 0);
     }
     return 0;
 }

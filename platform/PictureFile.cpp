@@ -41,6 +41,10 @@ namespace {
 constexpr qint64 MaxTiffBandBytes = qint64(384) << 20;
 // The most bytes of a WebP file read (libwebp decodes from memory).
 constexpr qint64 MaxWebpFileBytes = qint64(256) << 20;
+// The most pixels of a still WebP decoded whole (ScaledByLibwebp): their
+// whole decode costs little to hold and read (4 MB, a few hundredths of a
+// second).
+constexpr qint64 MostWebpPixelsReadWhole = qint64(1024) * 1024;
 
 int CeilDiv(int a, int b)
 {
@@ -907,6 +911,10 @@ struct TiffPage {
     // reader hands on as stored (of colour, or of grey in planes, it
     // premultiplies an unassociated alpha itself).
     bool StraightGrey = false;
+    // An associated alpha (or a fourth RGB sample of no declared kind, which
+    // the RGBA reader takes for one): its colours come as stored, and may
+    // stand above their alpha.
+    bool Associated = false;
     // The samples read here where the RGBA reader does not read the page:
     int Colours = 0;               // 1 grey or palette, 3 RGB, 4 CMYK
     int Bits = 0;
@@ -937,6 +945,40 @@ bool PaletteOf(TIFF* tiff, int bits, std::vector<QRgb>& palette)
     for (std::size_t i = 0; i < entries; ++i)
         palette[i] = qRgb(level(red[i]), level(green[i]), level(blue[i]));
     return true;
+}
+
+// A colour sample over an associated alpha as a premultiplied picture holds
+// it: never above its alpha.
+int WithinAlpha(int colour, int alpha)
+{
+    return std::min(colour, alpha);
+}
+
+// Whether libtiff's RGBA reader misreads the page, which is then read by its
+// plain samples. Its routines for grey and 8-bit palette pages in one plane
+// step from a tile's row to the next by pixels, not samples: of a page of
+// more than one sample a pixel in tiles its width leaves partial, the last
+// column of tiles slips from its second row on. Its routine for 16-bit grey
+// takes the grey alone, dropping an alpha. In planes it reads grey as RGB:
+// grey whose 0 is white is not inverted.
+bool RgbaReaderMisreads(TIFF* tiff)
+{
+    std::uint16_t photometric = 0, samples = 1, planar = PLANARCONFIG_CONTIG, bits = 1;
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    if ((!grey && !(photometric == PHOTOMETRIC_PALETTE && bits == 8)) || samples < 2)
+        return false;
+    if (planar == PLANARCONFIG_SEPARATE)
+        return photometric == PHOTOMETRIC_MINISWHITE;
+    if (grey && bits == 16)
+        return true;
+    std::uint32_t width = 0, tileWidth = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    return TIFFIsTiled(tiff) && TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) && tileWidth > 0 &&
+           width % tileWidth != 0;
 }
 
 // The page's samples where the RGBA reader does not read it: grey, RGB or
@@ -1117,9 +1159,19 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
     const bool unsignedSamples = format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID;
     char reason[1024] = {};
-    page.Rgba = TIFFRGBAImageOK(tiff, reason) && (unsignedSamples || ConvertedForRgba(tiff)) &&
+    // A page the RGBA reader misreads goes to the plain samples' reader where
+    // that reads it. A palette's extra sample is left out there, as the RGBA
+    // reader shows every palette page it reads.
+    TiffPage plain = page;
+    const bool byPlain = RgbaReaderMisreads(tiff) && PlainSamplesOf(tiff, plain);
+    if (byPlain) {
+        page = std::move(plain);
+        if (!page.Palette.empty())
+            page.Alpha = 0;
+    }
+    page.Rgba = !byPlain && TIFFRGBAImageOK(tiff, reason) && (unsignedSamples || ConvertedForRgba(tiff)) &&
                 TIFFRGBAImageBegin(&image, tiff, 1, reason);
-    if (!page.Rgba && !PlainSamplesOf(tiff, page)) {
+    if (!page.Rgba && !byPlain && !PlainSamplesOf(tiff, page)) {
         why = QString::fromUtf8(reason);
         if (why.isEmpty())
             why = unsignedSamples ? QStringLiteral("The TIFF picture cannot be read")
@@ -1170,6 +1222,7 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
         page.StraightGrey = image.isContig && image.bitspersample == 8 && image.alpha == EXTRASAMPLE_UNASSALPHA &&
                             (image.photometric == PHOTOMETRIC_MINISWHITE ||
                              image.photometric == PHOTOMETRIC_MINISBLACK);
+        page.Associated = image.alpha == EXTRASAMPLE_ASSOCALPHA;
     }
     // What the read holds at once: libtiff's decoded strip or tile (one a
     // plane it takes, four for separate planes read by the RGBA reader) and
@@ -1274,6 +1327,13 @@ private:
                 for (int x = 0; x < width; ++x) {
                     const int a = int(TIFFGetA(in[x])), grey = Premultiplied(int(TIFFGetR(in[x])), a);
                     pixels_[std::size_t(x)] = qRgba(grey, grey, grey, a);
+                }
+            } else if (page_.Associated) {
+                for (int x = 0; x < width; ++x) {
+                    const int a = int(TIFFGetA(in[x]));
+                    pixels_[std::size_t(x)] = qRgba(WithinAlpha(int(TIFFGetR(in[x])), a),
+                                                    WithinAlpha(int(TIFFGetG(in[x])), a),
+                                                    WithinAlpha(int(TIFFGetB(in[x])), a), a);
                 }
             } else {
                 for (int x = 0; x < width; ++x)
@@ -1491,9 +1551,9 @@ std::uint32_t PlainPixel(const int* s, const TiffPage& page)
                 g = Premultiplied(g, a);
                 b = Premultiplied(b, a);
             } else {
-                r = std::min(r, a);
-                g = std::min(g, a);
-                b = std::min(b, a);
+                r = WithinAlpha(r, a);
+                g = WithinAlpha(g, a);
+                b = WithinAlpha(b, a);
             }
         }
     }
@@ -1699,6 +1759,23 @@ QString WebpReason(VP8StatusCode status)
 
 bool ReadAnimatedWebp(const QByteArray& bytes, QSize canvas, const PictureReduction& reductionFor, QImage& picture,
                       QString& why, QSize* stored, QSizeF& covered);
+bool ReducedFromWhole(QImage image, int k, QImage& picture, QString& why, QSizeF& covered);
+
+// Whether a still WebP of that size is decoded by libwebp scaled on its way
+// out rather than whole and reduced by the program, as every other picture
+// is. The scaled decode turns luma and chroma averaged over each pixel it
+// gives (and colours averaged apart from their alpha) into colours, where the
+// whole decode turns every pixel first: of a picture a side of which is under
+// libwebp's block of 16 it gives wrong colours (one or two pixels wide,
+// green), and of a small picture, whose few pixels each weigh much, it lies
+// far from the whole decode. It is asked only of a picture of more than a
+// megapixel, whose whole decode would cost more than a little to hold and
+// read; a WebP's sides being at most 16,383 pixels, both of such a picture's
+// sides are then more than 64.
+bool ScaledByLibwebp(QSize size)
+{
+    return qint64(size.width()) * size.height() > MostWebpPixelsReadWhole;
+}
 
 bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, const PictureScaledSize& scaledFor,
               QImage& picture, QString& why, QSize* stored, QSizeF& covered)
@@ -1725,10 +1802,14 @@ bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, const Pic
     if (stored)
         *stored = size;
     const int k = ReductionOf(reductionFor, size);
-    QSize out(CeilDiv(size.width(), k), CeilDiv(size.height(), k));
-    // Decoded straight to the size drawn: the decoder scales every row on
-    // its way out, so neither the whole picture nor a second scaling is paid.
-    if (const QSize drawn = scaledFor ? scaledFor(size) : QSize();
+    // A picture libwebp scales comes out reduced by k (each pixel the mean of
+    // the area it covers), and where no whole factor reduces it (k = 1),
+    // straight at the size drawn: the decoder scales every row on its way
+    // out, so neither the whole picture nor a second scaling is paid. Any
+    // other is decoded whole, then reduced.
+    const bool scaled = ScaledByLibwebp(size);
+    QSize out = scaled ? QSize(CeilDiv(size.width(), k), CeilDiv(size.height(), k)) : size;
+    if (const QSize drawn = scaled && k == 1 && scaledFor ? scaledFor(size) : QSize();
         drawn.width() >= 1 && drawn.height() >= 1 && drawn.width() <= size.width() && drawn.height() <= size.height())
         out = drawn;
     QImage image(out, QImage::Format_ARGB32_Premultiplied);
@@ -1763,6 +1844,8 @@ bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, const Pic
     }
     if (!features.has_alpha)
         image.reinterpretAsFormat(QImage::Format_RGB32);
+    if (!scaled && k > 1)
+        return ReducedFromWhole(std::move(image), k, picture, why, covered);
     // libwebp scales the whole picture onto the size it gives.
     covered = QSizeF(image.size());
     picture = std::move(image);
@@ -1771,11 +1854,14 @@ bool ReadWebp(QIODevice& device, const PictureReduction& reductionFor, const Pic
 
 // ---- Anything else through Qt's readers -----------------------------------------
 
-// A picture a Qt reader gave whole (or already reduced, k = 1), reduced by k.
+// A picture a reader gave whole (or already reduced, k = 1), reduced by k:
+// premultiplied pixels summed as they are, any others as straight colours.
 bool ReducedFromWhole(QImage image, int k, QImage& picture, QString& why, QSizeF& covered)
 {
-    image.convertTo(QImage::Format_ARGB32);
-    BoxReducer reducer(image.size(), k, true, true);
+    const bool straight = image.format() != QImage::Format_ARGB32_Premultiplied;
+    if (straight)
+        image.convertTo(QImage::Format_ARGB32);
+    BoxReducer reducer(image.size(), k, true, straight);
     if (!reducer.Start(why))
         return false;
     for (int y = 0; y < image.height(); ++y)

@@ -6,9 +6,10 @@
 // A few bytes of a picture can announce gigabytes of pixels, so a picture is
 // read reduced: the caller learns the size its header announces and answers
 // with a whole factor k; the picture comes out ceil(width / k) x ceil(height
-// / k), each pixel the mean of its k x k block of the file's pixels (WebP:
-// libwebp's own scaled decode to that size). Only the reduced picture is held,
-// besides a row of the file's (or a strip of a TIFF).
+// / k), each pixel the mean of its k x k block of the file's pixels (a still
+// WebP of more than a megapixel: libwebp's own scaled decode to that size).
+// Only the reduced picture is held, besides a row of the file's (or a strip of
+// a TIFF; of a WebP read whole, its whole picture).
 //
 // Every reader holds a picture to the one limit on its pixels (PixelLimit.h),
 // refusing before any row is read a picture whose header announces more.
@@ -63,10 +64,10 @@ using PictureScaledSize = std::function<QSize(QSize stored)>;
 // the whole picture where the library scaled it). False, picture unchanged,
 // and why when it cannot be read.
 // scaledFor, when given, names the size the caller draws the picture at: a
-// picture whose library scales it on the way to any size (a still WebP:
-// libwebp's own scaled decode, each pixel the mean of the area it covers)
-// comes out at that size when it is no larger than stored either way, rather
-// than reduced by a whole factor and scaled again.
+// picture whose library scales it on the way to any size (a still WebP
+// libwebp scales, as above: each pixel the mean of the area it covers) comes
+// out at that size when no whole factor reduces it (k = 1) and it is no larger
+// than stored either way, rather than whole and scaled after.
 bool ReadPictureFileReduced(const QString& fileName, const PictureReduction& reductionFor, QImage& picture,
                             QString& why, QSize* stored = nullptr, QSizeF* covered = nullptr,
                             const PictureScaledSize& scaledFor = {});

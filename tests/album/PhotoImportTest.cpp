@@ -5,6 +5,7 @@
 #include "platform/JpegImage.h"
 #include "album/PhotoImport.h"
 #include "album/PhotoPreview.h"
+#include "album/PictureRoutines.h"
 #include "tests/TestSupport.h"
 #include "tests/platform/AnnouncingPictures.h"
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -509,4 +511,77 @@ TEST_F(PhotoImportTest, LogLuvAndLogLTiffsAreAddedAsLibtiffShowsThem)
                         expected.Decode(expectedShown));
             EXPECT_EQ(shown.ToQImage(), expectedShown.ToQImage());
         }
+}
+
+// A grey TIFF with one extra sample is added as libtiff's own samples show
+// it, in the layouts libtiff's RGBA reader misreads (tiles the page's width
+// leaves partial, whose last column it slips from the second row on; 16-bit
+// grey in one plane, whose alpha it drops; grey whose 0 is white in planes,
+// which it does not invert) and beside them:
+// the Add command's reader gives those samples premultiplied (a grey never
+// above an associated alpha), and the photo kept is that picture on white,
+// encoded as the album encodes a photo. The files the fault was found with
+// are among them.
+TEST_F(PhotoImportTest, GreyTiffsWithAnExtraSampleAreAddedAsTheirSamplesShowThem)
+{
+    using namespace picturefixture;
+    const int w = 37, h = 23;
+    // Grey above its alpha in many pixels.
+    const auto value = [](int x, int y, int channel) {
+        return (channel == 0 ? (x * 37 + y * 11 + 150) % 256 : (x * 23 + y * 41) % 256) / 255.0;
+    };
+    struct Extra {
+        const char* What;
+        int Alpha;
+        bool Unspecified;
+    };
+    struct Arrangement {
+        const char* What;
+        bool Tiled;
+        bool Planes;
+    };
+    std::vector<std::pair<std::string, QString>> files;
+    for (const int photometric : {PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_MINISWHITE})
+        for (const Extra extra : {Extra{"unassociated alpha", EXTRASAMPLE_UNASSALPHA, false},
+                                  Extra{"associated alpha", EXTRASAMPLE_ASSOCALPHA, false},
+                                  Extra{"an extra sample of no kind", 0, true}})
+            for (const Arrangement arrangement : {Arrangement{"16 x 16 tiles", true, false},
+                                                  Arrangement{"planes", false, true},
+                                                  Arrangement{"strips", false, false}})
+                for (const int bits : {8, 16}) {
+                    TiffSampleLayout layout{photometric, bits, false, extra.Alpha};
+                    layout.Unspecified = extra.Unspecified;
+                    layout.Tiled = arrangement.Tiled;
+                    layout.SeparatePlanes = arrangement.Planes;
+                    const QString path = dir + QStringLiteral("/grey%1.tif").arg(files.size());
+                    ASSERT_TRUE(WriteTiffSamples(path, w, h, layout, value));
+                    const std::string grey = photometric == PHOTOMETRIC_MINISWHITE ? "grey whose 0 is white" : "grey";
+                    files.push_back(
+                        {grey + " " + std::to_string(bits) + "-bit, " + extra.What + ", " + arrangement.What, path});
+                }
+    for (const char* found : {"tiff-grey-unassoc-alpha-tiled-37x23-last-tile-column.tif",
+                              "tiff-grey-min-is-white-unassoc-alpha-planes-not-inverted.tif",
+                              "tiff-grey-assoc-alpha-colour-above-alpha.tif"})
+        files.push_back({found, TestDataDir() + QLatin1Char('/') + QLatin1String(found)});
+
+    for (const auto& [what, path] : files) {
+        SCOPED_TRACE(what);
+        const QImage samples = LibtiffGreySamples(path);
+        ASSERT_FALSE(samples.isNull());
+        QImage read;
+        QString why;
+        ASSERT_TRUE(ReadPictureDrawn(path, DrawnWithin(4096), read, &why, nullptr, JpegImage::Turn::Upright))
+            << why.toStdString();
+        EXPECT_EQ(MaxDifference(read, samples), 0);
+
+        NewAlbumModel();
+        PhotoImportResult result;
+        AddPictures({path}, true, [&](int, const PhotoImportResult& r) { result = r; });
+        ASSERT_TRUE(result.Ok) << PhotoImportFailureText(path, result.ErrorText).toStdString();
+        JpegImage stored, expected;
+        Bitmap shown, expectedShown;
+        ASSERT_TRUE(stored.LoadFromBytes(Photos[result.Index].Photo) && stored.Decode(shown));
+        ASSERT_TRUE(expected.Encode(PictureOnWhite(samples), JpegQuality) && expected.Decode(expectedShown));
+        EXPECT_EQ(shown.ToQImage(), expectedShown.ToQImage());
+    }
 }

@@ -435,6 +435,64 @@ TEST_F(PictureFileTest, GreyWithAnAlphaSampleIsFadedByItsAlpha)
     }
 }
 
+// A colour stored above an associated alpha (so a picture whose samples were
+// not premultiplied as the page declares, or an RGB page of four samples
+// whose fourth, of no declared kind or with no kind told at all, libtiff
+// takes for an associated alpha) is held at its alpha: a premultiplied
+// picture never holds a colour above its alpha, whichever reader takes the
+// page (libtiff's RGBA reader, in one plane or in planes, 8 or 16 bits, or
+// the plain samples' reader). Reduced, the page is that picture averaged.
+TEST_F(PictureFileTest, AColourAboveItsAssociatedAlphaIsHeldAtItsAlpha)
+{
+    const int w = 29, h = 13;
+    const auto alphaOf = [](int x, int y) { return (x * 23 + y * 41) % 256; };
+    // Above the alpha in most pixels.
+    const auto colourOf = [](int x, int y, int c) { return (x * 37 + y * 11 + c * 70 + 150) % 256; };
+    struct Case {
+        const char* What;
+        TiffSampleLayout Layout;
+    };
+    const auto with = [](TiffSampleLayout layout, bool planes, bool unspecified = false, bool untagged = false) {
+        layout.SeparatePlanes = planes;
+        layout.Unspecified = unspecified;
+        layout.Untagged = untagged;
+        return layout;
+    };
+    const Case cases[] = {
+        {"RGB, associated alpha", with({PHOTOMETRIC_RGB, 8, false, EXTRASAMPLE_ASSOCALPHA}, false)},
+        {"RGB, associated alpha in planes", with({PHOTOMETRIC_RGB, 8, false, EXTRASAMPLE_ASSOCALPHA}, true)},
+        {"RGB 16-bit, associated alpha", with({PHOTOMETRIC_RGB, 16, false, EXTRASAMPLE_ASSOCALPHA}, false)},
+        {"RGB, a fourth sample of no kind", with({PHOTOMETRIC_RGB, 8, false, 0}, false, true)},
+        {"RGB, a fourth sample not told of", with({PHOTOMETRIC_RGB, 8, false, 0}, false, true, true)},
+        {"grey, associated alpha", with({PHOTOMETRIC_MINISBLACK, 8, false, EXTRASAMPLE_ASSOCALPHA}, false)},
+        {"grey, associated alpha in planes", with({PHOTOMETRIC_MINISBLACK, 8, false, EXTRASAMPLE_ASSOCALPHA}, true)},
+        {"grey 12-bit, associated alpha", with({PHOTOMETRIC_MINISBLACK, 12, false, EXTRASAMPLE_ASSOCALPHA}, false)},
+    };
+    const QString path = dir + QStringLiteral("/above.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const bool grey = c.Layout.Photometric == PHOTOMETRIC_MINISBLACK;
+        ASSERT_TRUE(WriteTiffSamples(path, w, h, c.Layout, [&](int x, int y, int channel) {
+            return (channel == (grey ? 1 : 3) ? alphaOf(x, y) : colourOf(x, y, grey ? 0 : channel)) / 255.0;
+        }));
+        QImage read;
+        QString why;
+        ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
+        ASSERT_EQ(read.size(), QSize(w, h));
+        QImage expected(w, h, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int a = alphaOf(x, y);
+                const auto held = [&](int c) { return std::min(colourOf(x, y, grey ? 0 : c), a); };
+                expected.setPixel(x, y, qRgba(held(0), held(1), held(2), a));
+            }
+        EXPECT_EQ(MaxDifference(read, expected), 0);
+        QImage reduced;
+        ASSERT_TRUE(ReadPictureFileReduced(path, By(3), reduced, why)) << why.toStdString();
+        EXPECT_EQ(MaxDifference(reduced, BoxAverage(expected, 3)), 0);
+    }
+}
+
 // Pages libtiff's RGBA reader does not take (grey of 12 or 32 bits, floating
 // point of 16, 32 and 64 bits by every predictor, 16-bit CMYK, RGB of 12
 // bits with alpha, 16-bit palette indices), those of signed integers, which
@@ -702,28 +760,37 @@ TEST_F(PictureFileTest, ATiffIsRefusedBeforeItsRowsWhenItsDataCannotHoldThem)
     }
 }
 
-// WebP is decoded by libwebp: whole as libwebp decodes it, reduced by its own
-// scaled decode, close to the whole picture averaged.
+// WebP is decoded by libwebp: whole as libwebp decodes it (premultiplied by
+// libwebp); reduced, a picture of a megapixel or less is that decode averaged
+// exactly, as every other picture is, and a larger one libwebp's own scaled
+// decode of the whole picture onto the reduced size, close to the whole
+// picture scaled smoothly to it.
 TEST_F(PictureFileTest, AWebpIsReadWholeOrByLibwebpsScaledDecode)
 {
-    for (bool lossless : {true, false}) {
-        for (bool alpha : {false, true}) {
-            SCOPED_TRACE(lossless ? "lossless" : "lossy");
-            SCOPED_TRACE(alpha ? "with alpha" : "opaque");
-            const QByteArray bytes = WebpBytes(Pattern(160, 120, alpha), lossless);
-            const QString path = Write(QStringLiteral("p.webp"), bytes);
-            const QImage whole = WebpPicture(bytes);
-            ASSERT_FALSE(whole.isNull());
-            QImage read;
-            QString why;
-            ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
-            EXPECT_EQ(read.hasAlphaChannel(), alpha);
-            EXPECT_LE(MaxDifference(read, whole), 1);
-            ASSERT_TRUE(ReadPictureFileReduced(path, By(4), read, why)) << why.toStdString();
-            EXPECT_EQ(read.size(), QSize(40, 30));
-            EXPECT_GE(Psnr(read, BoxAverage(whole, 4)), 30.0);
-        }
-    }
+    for (const QSize size : {QSize(160, 120), QSize(1024, 1024), QSize(1200, 901)})
+        for (bool lossless : {true, false})
+            for (bool alpha : {false, true}) {
+                SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+                SCOPED_TRACE(lossless ? "lossless" : "lossy");
+                SCOPED_TRACE(alpha ? "with alpha" : "opaque");
+                const QByteArray bytes = WebpBytes(Pattern(size.width(), size.height(), alpha), lossless);
+                const QString path = Write(QStringLiteral("p.webp"), bytes);
+                const QImage whole = WebpPremultipliedPicture(bytes);
+                ASSERT_FALSE(whole.isNull());
+                QImage read;
+                QString why;
+                ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
+                EXPECT_EQ(read.hasAlphaChannel(), alpha);
+                EXPECT_EQ(MaxDifference(read, whole), 0);
+                ASSERT_TRUE(ReadPictureFileReduced(path, By(4), read, why)) << why.toStdString();
+                EXPECT_EQ(read.size(), QSize((size.width() + 3) / 4, (size.height() + 3) / 4));
+                if (size.width() * size.height() <= 1024 * 1024) {
+                    EXPECT_EQ(MaxDifference(read, BoxAverage(whole, 4)), 0);
+                } else {
+                    EXPECT_GE(Psnr(read, whole.scaled(read.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+                              30.0);
+                }
+            }
 }
 
 // Layouts other readers get wrong give the file's picture: a 16-bit PNG with
@@ -866,5 +933,34 @@ TEST_F(PictureFileTest, APictureAnnouncingHugeSizesHoldsOnlyItsReducedPicture)
     EXPECT_EQ(read.pixel(10, 1000), qRgb(0, 0, 0));
     if (measured) {
         EXPECT_LT(PeakMemoryMiB() - before, 64.0) << "the whole picture would take 1 GB";
+    }
+}
+// An 8-bit palette page with one extra sample in tiles its width leaves
+// partial shows what the same page in strips shows, libtiff's whole decode
+// of it: the palette's colours, the extra sample left out as libtiff shows
+// every palette page (libtiff's own routine slips the last column of tiles
+// from their second row on).
+TEST_F(PictureFileTest, APalettePageWithAnExtraSampleShowsTheSameInPartialTiles)
+{
+    const QString strips = dir + QStringLiteral("/strips.tif"), tiles = dir + QStringLiteral("/tiles.tif");
+    const auto value = [](int x, int y, int c) {
+        return (c == 0 ? (x * 37 + y * 11) % 256 : (x * 23 + y * 41) % 256) / 255.0;
+    };
+    for (const int alpha : {0, EXTRASAMPLE_UNASSALPHA, EXTRASAMPLE_ASSOCALPHA}) {
+        SCOPED_TRACE(alpha);
+        TiffSampleLayout layout{PHOTOMETRIC_PALETTE, 8, false, alpha};
+        layout.Unspecified = alpha == 0;
+        ASSERT_TRUE(WriteTiffSamples(strips, 37, 23, layout, value));
+        layout.Tiled = true;
+        ASSERT_TRUE(WriteTiffSamples(tiles, 37, 23, layout, value));
+        const QImage library = LibtiffPicture(strips);
+        ASSERT_FALSE(library.isNull());
+        for (const QString& path : {strips, tiles}) {
+            QImage read;
+            QString why;
+            ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
+            EXPECT_EQ(MaxDifference(read, library), 0) << path.toStdString();
+            EXPECT_FALSE(read.hasAlphaChannel());
+        }
     }
 }

@@ -385,6 +385,10 @@ struct TiffSampleLayout {
     int RowsPerStrip = 5;
     int Orientation = ORIENTATION_TOPLEFT;
     bool Signed = false;                         // two's complement integers
+    // With Alpha 0: one more sample after the colours, of no declared kind
+    // (ExtraSamples 0), or with Untagged of no ExtraSamples tag at all.
+    bool Unspecified = false;
+    bool Untagged = false;
 };
 
 // The colour map of a palette page of that many bits: red rising with the
@@ -411,7 +415,7 @@ inline bool WriteTiffSamples(const QString& path, int w, int h, const TiffSample
                              const std::function<double(int, int, int)>& value)
 {
     const int colours = layout.Photometric == PHOTOMETRIC_RGB ? 3 : layout.Photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
-    const int samples = colours + (layout.Alpha ? 1 : 0);
+    const int samples = colours + (layout.Alpha || layout.Unspecified ? 1 : 0);
     TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!tiff)
         return false;
@@ -427,7 +431,7 @@ inline bool WriteTiffSamples(const QString& path, int w, int h, const TiffSample
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, layout.Orientation);
     if (layout.Predictor != 1)
         TIFFSetField(tiff, TIFFTAG_PREDICTOR, layout.Predictor);
-    if (layout.Alpha) {
+    if (layout.Alpha || (layout.Unspecified && !layout.Untagged)) {
         const uint16_t extra = uint16_t(layout.Alpha);
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
@@ -742,7 +746,9 @@ inline QImage LibtiffPicture(const QString& path)
     uint32_t w = 0, h = 0;
     // Its pixels are premultiplied but for 8-bit grey with an unassociated
     // alpha in one plane, which its routine for grey and alpha
-    // (putagreytile) hands on as stored.
+    // (putagreytile) hands on as stored; the colours over an associated alpha
+    // come as stored, and a premultiplied picture holds one above its alpha
+    // at its alpha.
     bool straightGrey = false;
     const auto decode = [&](int stop) {
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -771,35 +777,137 @@ inline QImage LibtiffPicture(const QString& path)
             const uint32_t p = raster[std::size_t(y) * w + x];
             const int a = int(TIFFGetA(p));
             // Premultiplied to the nearest, as the program holds stored samples.
-            const auto held = [&](int c) { return straightGrey ? (c * a + 127) / 255 : c; };
+            const auto held = [&](int c) { return straightGrey ? (c * a + 127) / 255 : std::min(c, a); };
             image.setPixel(int(x), int(y),
                            qRgba(held(int(TIFFGetR(p))), held(int(TIFFGetG(p))), held(int(TIFFGetB(p))), a));
         }
     return image;
 }
 
-// Whether libtiff's RGBA reader shows the first page's samples as they are:
-// unsigned integers (SampleFormat 1, or 4, untyped), which it takes every
-// sample for, or the LogLuv and LogL pages its SGILog codec converts for it.
-// Of any other page its whole decode shows another picture than the page
-// holds.
-inline bool LibtiffShowsTheSamples(const QString& path)
+// The TIFF file opened by libtiff with its complaints kept quiet (damaged
+// files are not the test's output); null when it does not open.
+inline TIFF* OpenTiffQuietly(const QString& path)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
     TIFF* tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "r", options);
     TIFFOpenOptionsFree(options);
+    return tiff;
+}
+
+// Whether libtiff's RGBA reader shows the first page's samples as they are:
+// unsigned integers (SampleFormat 1, or 4, untyped), which it takes every
+// sample for, or the LogLuv and LogL pages its SGILog codec converts for it;
+// but not grey or palette pages of more than one sample a pixel, of which
+// its routines misread some layouts (tiles the page's width leaves partial,
+// 16-bit grey with an alpha, grey whose 0 is white in planes). Of any other
+// page its whole decode shows another picture than the page holds.
+inline bool LibtiffShowsTheSamples(const QString& path)
+{
+    TIFF* tiff = OpenTiffQuietly(path);
     if (!tiff)
         return false;
-    uint16_t format = SAMPLEFORMAT_UINT, photometric = 0, compression = COMPRESSION_NONE;
+    uint16_t format = SAMPLEFORMAT_UINT, photometric = 0, compression = COMPRESSION_NONE, samples = 1;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFClose(tiff);
     const bool sgiLog = (photometric == PHOTOMETRIC_LOGLUV || photometric == PHOTOMETRIC_LOGL) &&
                         (compression == COMPRESSION_SGILOG || compression == COMPRESSION_SGILOG24);
-    return format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID || sgiLog;
+    const bool greyOrPalette = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
+                               photometric == PHOTOMETRIC_PALETTE;
+    return (format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_VOID || sgiLog) && !(greyOrPalette && samples > 1);
+}
+
+// A grey page of 8- or 16-bit unsigned samples, with one extra sample or
+// none, in strips or tiles, in one plane or two, stored top row first, as
+// libtiff's own samples give it (TIFFReadEncodedStrip, TIFFReadEncodedTile,
+// each giving all its bytes):
+// each sample scaled to 8 bits from its full range, grey whose 0 is white
+// inverted, then premultiplied: by an unassociated alpha to the nearest, an
+// associated one as stored and held at its alpha, an extra sample of no
+// declared kind left out (opaque). A null picture for any other page, or one
+// whose data libtiff does not decode.
+inline QImage LibtiffGreySamples(const QString& path)
+{
+    TIFF* tiff = OpenTiffQuietly(path);
+    if (!tiff)
+        return {};
+    uint32_t w = 0, h = 0, pieceW = 0, pieceH = 0;
+    uint16_t photometric = 0, bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
+    uint16_t orientation = ORIENTATION_TOPLEFT, extras = 0;
+    uint16_t* kinds = nullptr;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    const int kind = TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extras, &kinds) && extras >= 1 ? kinds[0] : 0;
+    const bool tiled = TIFFIsTiled(tiff);
+    if (tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &pieceW);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &pieceH);
+    } else {
+        pieceW = w;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &pieceH);
+        pieceH = std::min(pieceH, h);
+    }
+    const bool separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
+    if ((photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_MINISWHITE) || (bits != 8 && bits != 16) ||
+        samples < 1 || samples > 2 || format != SAMPLEFORMAT_UINT ||
+        orientation != ORIENTATION_TOPLEFT || w == 0 || h == 0 || pieceW == 0 || pieceH == 0) {
+        TIFFClose(tiff);
+        return {};
+    }
+    const int perPixel = separate ? 1 : samples, bytes = bits / 8;
+    const tmsize_t pieceSize = tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    const std::size_t rowBytes = std::size_t(pieceW) * std::size_t(perPixel) * std::size_t(bytes);
+    std::vector<std::vector<unsigned char>> planes(separate ? samples : 1,
+                                                   std::vector<unsigned char>(std::size_t(pieceSize)));
+    // Sample s of pixel x in row r of a piece, scaled to 8 bits.
+    const auto sample = [&](int r, uint32_t x, int s) {
+        const unsigned char* row = planes[separate ? std::size_t(s) : 0].data() + std::size_t(r) * rowBytes;
+        const std::size_t at =
+            (std::size_t(x) * std::size_t(perPixel) + std::size_t(separate ? 0 : s)) * std::size_t(bytes);
+        if (bytes == 1)
+            return int(row[at]);
+        uint16_t v = 0;
+        std::memcpy(&v, row + at, 2);
+        return int((uint32_t(v) * 255 + 32767) / 65535);
+    };
+    QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+    bool ok = true;
+    for (uint32_t y0 = 0; ok && y0 < h; y0 += pieceH)
+        for (uint32_t x0 = 0; ok && x0 < w; x0 += pieceW) {
+            const tmsize_t whole = tiled ? pieceSize : tmsize_t(std::min(pieceH, h - y0)) * tmsize_t(rowBytes);
+            for (std::size_t p = 0; p < planes.size(); ++p)
+                ok &= (tiled ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x0, y0, 0, uint16_t(p)),
+                                                   planes[p].data(), pieceSize)
+                             : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, uint16_t(p)), planes[p].data(),
+                                                    pieceSize)) == whole;
+            for (uint32_t r = 0; ok && r < pieceH && y0 + r < h; ++r)
+                for (uint32_t x = 0; x < pieceW && x0 + x < w; ++x) {
+                    int grey = sample(int(r), x, 0);
+                    if (photometric == PHOTOMETRIC_MINISWHITE)
+                        grey = 255 - grey;
+                    int a = 255;
+                    if (samples == 2 && kind == EXTRASAMPLE_UNASSALPHA) {
+                        a = sample(int(r), x, 1);
+                        grey = (grey * a + 127) / 255;
+                    } else if (samples == 2 && kind == EXTRASAMPLE_ASSOCALPHA) {
+                        a = sample(int(r), x, 1);
+                        grey = std::min(grey, a);
+                    }
+                    image.setPixel(int(x0 + x), int(y0 + r), qRgba(grey, grey, grey, a));
+                }
+        }
+    TIFFClose(tiff);
+    return ok ? image : QImage();
 }
 
 // A page of luminance in the SGILog codec (its samples given to libtiff as
@@ -1075,6 +1183,27 @@ inline QImage WebpPicture(const QByteArray& bytes, QSize size)
     const WebPRGBABuffer& rgba = config.output.u.RGBA;
     const QImage out = QImage(rgba.rgba, size.width(), size.height(), rgba.stride, QImage::Format_ARGB32).copy();
     WebPFreeDecBuffer(&config.output);
+    return out;
+}
+
+// libwebp's whole decode premultiplied by libwebp, as the program asks for
+// it, without alpha when the file has none; a null picture where it refuses.
+inline QImage WebpPremultipliedPicture(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(data, size_t(bytes.size()), &config.input) != VP8_STATUS_OK)
+        return {};
+    config.output.colorspace = MODE_bgrA;
+    if (WebPDecode(data, size_t(bytes.size()), &config) != VP8_STATUS_OK)
+        return {};
+    const WebPRGBABuffer& rgba = config.output.u.RGBA;
+    QImage out = QImage(rgba.rgba, config.output.width, config.output.height, rgba.stride,
+                        QImage::Format_ARGB32_Premultiplied)
+                     .copy();
+    WebPFreeDecBuffer(&config.output);
+    if (!config.input.has_alpha)
+        out.reinterpretAsFormat(QImage::Format_RGB32);
     return out;
 }
 
