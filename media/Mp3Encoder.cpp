@@ -126,10 +126,15 @@ bool TMP3Out::Run()
         },
         OnProgress, Stop, ErrorText);
     out.clear();
-    if (!ok || !encoder.Finish(out) || file.write(out) != out.size() || !file.commit()) {
+    if (!ok || !encoder.Finish(out) || file.write(out) != out.size()) {
         if (ErrorText.isEmpty())
             ErrorText = CannotWriteText(FileName, DeviceReason(file));
         file.cancelWriting();
+        return false;
+    }
+    // A stop that came while the end was written keeps the older file.
+    if (!file.commit(Stop)) {
+        ErrorText = Stop && *Stop ? QStringLiteral("Stopped") : CannotWriteText(FileName, DeviceReason(file));
         return false;
     }
     return true;

@@ -136,9 +136,12 @@ void TForm11::BitBtn1Click()
     // closing the dialog stops it (the worker shows the wait cursor meanwhile).
     BitBtn1->setEnabled(false);
     PB->setValue(0);
-    Worker->Start([source, target](const TToolProgress& progress, const std::atomic<bool>* stop, QString& errorText) {
-        return ConvertMp3ToWav(source, target, [&progress](int percent) { progress(percent, 100); }, errorText, stop);
-    });
+    Worker->Start(
+        [source, target](const TToolProgress& progress, const std::atomic<bool>* stop, QString& errorText) {
+            return ConvertMp3ToWav(source, target, [&progress](int percent) { progress(percent, 100); }, errorText,
+                                   stop);
+        },
+        {target});
 }
 
 void TForm11::ConvertDone(bool ok, const QString& errorText)

@@ -212,7 +212,7 @@ bool TForm42::MergeTo(const QString& output, bool mp3)
         merge->OnProgress = nullptr;
         errorText = merge->ErrorText;
         return ok;
-    });
+    }, QStringList{output} + TMusicMerge::LyricFilesOf(output));
     if (!started)
         return false;
     Merge = merge;
@@ -235,13 +235,7 @@ void TForm42::ShowPiece(int piece)
 void TForm42::MergeDone(bool ok, const QString& errorText)
 {
     const std::shared_ptr<TMusicMerge> merge = std::move(Merge);
-    QString why = errorText;
-    // The lyrics are written here, on the window's thread, from the lengths
-    // the merge measured.
-    if (ok && merge && !merge->WriteLyrics()) {
-        ok = false;
-        why = merge->ErrorText;
-    }
+    const QString& why = errorText;
     PB1->setValue(0);
     Label1->setText(QStringLiteral("Ready"));
     if (!ok) {
