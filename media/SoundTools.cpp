@@ -28,6 +28,10 @@ namespace {
 
 // The block copied at a time.
 constexpr qint64 CopyBlockBytes = qint64(1) << 20;
+// The sound decoded at a time between two looks at the stop: about a second
+// and a half of CD sound, which a loaded machine decodes in well under a
+// second.
+constexpr int DecodedBlockBytes = 1 << 18;
 
 QString LowerExt(const QString& fileName)
 {
@@ -262,7 +266,7 @@ bool PumpConverted(TACSInput& source, const TPcmSink& sink, int channels, int sa
         errorText = source.ErrorText;
         return false;
     }
-    std::vector<char> block(CopyBlockBytes);
+    std::vector<char> block(DecodedBlockBytes);
     for (;;) {
         if (Stopped(stop)) {
             converter.Flush();

@@ -402,4 +402,62 @@ TEST_F(VideoConversionDialogsTest, ExitClickedAfterTheEncoderEndedKeepsTheEarlie
     ExpectStoppedWithTheEarlierFile(form, messages);
 }
 
+// Exit clicked at any moment of a long compression, on a busy machine, acts
+// within the encoder's next few lines: not at the next progress report that
+// lets the window breathe (they do so at most every two seconds).
+TEST_F(VideoConversionDialogsTest, ExitActsPromptlyOnABusyMachine)
+{
+    ASSERT_TRUE(MakeClip(Path("clip.avi"), 30));
+    ASSERT_TRUE(WriteTestFile(Path("earlier.mp4"), "earlier"));
+    // The encoder: a progress line every 10 ms for half a minute, then its
+    // output.
+    ASSERT_TRUE(WriteEncoder("i=0\n"
+                             "while [ $i -lt 3000 ]; do\n"
+                             "  printf 'size=       1kB time=%d.%02d bitrate=   8.0kbits/s\\r' $((i / 100)) $((i % 100))\n"
+                             "  sleep 0.01\n"
+                             "  i=$((i + 1))\n"
+                             "done\n"
+                             "printf data > \"$out\"\n"));
+    const QString savedPath = FFmpegPath;
+    ScriptedMessages messages;
+    TForm96 form;
+    FFmpegPath = Path("encoder.sh");
+    form.Edit1->setText(Path("clip.avi"));
+    chosen_ = Path("earlier.mp4");
+    form.show();
+    // Busy threads on every core, as other programs keep a shared machine busy.
+    std::atomic<bool> done{false};
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back([&done] {
+            volatile unsigned long spin = 0;
+            while (!done.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+    // Three seconds into the run (hundreds of the encoder's lines) the user
+    // clicks Exit: the click waits in the queue until the window looks.
+    bool pressed = false;
+    QElapsedTimer pressedAt;
+    QObject::connect(form.PB, &QProgressBar::valueChanged, &form, [&](int value) {
+        if (value < 3000 || pressed)
+            return;
+        pressed = true;
+        pressedAt.start();
+        QMetaObject::invokeMethod(form.BitBtn2, &QPushButton::click, Qt::QueuedConnection);
+        // The progress report's own look at the window is not due now.
+        LastProcessMessagesTick = GetTickCount();
+    });
+    form.BitBtn1->click();
+    const qint64 took = pressed ? pressedAt.elapsed() : -1;
+    done = true;
+    for (std::thread& t : busy)
+        t.join();
+    FFmpegPath = savedPath;
+    ASSERT_TRUE(pressed) << "the encoder ended before Exit was clicked";
+    // Well under the two seconds between progress reports' looks, and many
+    // times the encoder's own wait for its next line.
+    EXPECT_LT(took, ProgressPumpInterval - 500);
+    ExpectStoppedWithTheEarlierFile(form, messages);
+}
+
 } // namespace
