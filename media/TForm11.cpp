@@ -76,6 +76,8 @@ void TForm11::Button1Click()
 
 bool TForm11::TakeSource(const QString& file)
 {
+    // The bar no longer stands for the conversion before.
+    PB->setValue(0);
     // A file that is no MP3 is refused here, and the one chosen before stays.
     if (!TakeChosenSource(this, Edit1, file, SourceRefusal(file)))
         return false;
@@ -111,6 +113,9 @@ TSourceRefusal TForm11::SourceRefusal(const QString& source) const
 
 void TForm11::BitBtn1Click()
 {
+    // The bar no longer stands for the conversion before, under a refusal
+    // either.
+    PB->setValue(0);
     const QString source = Edit1->text();
     const QString target = Edit2->text();
     if (!QFileInfo(source).isFile()) {
