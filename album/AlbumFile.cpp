@@ -266,7 +266,7 @@ bool SaveAlbumToFile(const QString& fileName, const std::function<void(int, int)
         if (progress)
             progress(i + 1, PhotoCount);
     }
-    if (!file.commit())
+    if (!file.commit(NoStop))
         return writeFailed();
 
     // Sounds read from the file just replaced now lie at their new offsets.

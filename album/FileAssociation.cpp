@@ -51,7 +51,7 @@ bool WriteDesktopEntry(const QString& path, const QString& programPath, const QS
                              .arg(ExtractFilePath(programPath) + QStringLiteral("album.ico"),
                                   QuoteExecArgument(programPath), mimeType);
     file.write(text.toUtf8());
-    return file.commit();
+    return file.commit(NoStop);
 }
 
 } // namespace

@@ -265,7 +265,7 @@ bool WritePlayerPackage(const QString& fileName, const std::function<bool(QIODev
         error = PackageError::CheckFailed;
         return false;
     }
-    if (!written.Commit()) {
+    if (!written.Commit(NoStop)) {
         reason = written.ErrorText;
         error = PackageError::WriteFailed;
         return false;

@@ -307,7 +307,7 @@ void TForm81::Cut(bool mp4)
             PB1->setValue(std::min(PB1->maximum(), int(std::lround(seconds * 1000))));
             PumpMessagesWhenDue();
         },
-        error);
+        work.OutputStop(), error);
     Button6->setEnabled(true);
     if (work.Closed())
         return;

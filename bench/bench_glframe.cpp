@@ -92,7 +92,7 @@ bool WriteSprinkleVideo(const QString& path)
         if (!writer.AddFrame(frame, 85))
             return false;
     }
-    return writer.FinishVideo();
+    return writer.FinishVideo(NoStop);
 }
 
 // The album data file of the renderer's loop, written by the wizard's writer:

@@ -46,7 +46,7 @@ bool WriteTone(const QString& path, double frequency, int seconds, int amplitude
         if (!writer.Write(block.data(), static_cast<std::int64_t>(block.size()) * 2))
             return false;
     }
-    return writer.Close();
+    return writer.Close(NoStop);
 }
 
 // The mean absolute sample and the length in frames of a 16-bit WAV file.

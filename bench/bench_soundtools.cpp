@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     merge.Output = dir.filePath(QStringLiteral("ours.mp3"));
     merge.OutputMp3 = true;
     merge.Quality = MergeQuality(1);
-    if (!merge.JoinSound() || !merge.WriteLyrics()) {
+    if (!merge.JoinSound()) {
         std::fprintf(stderr, "merge failed: %s\n", qPrintable(merge.ErrorText));
         return 1;
     }

@@ -51,7 +51,7 @@ bool WriteBackgroundVideo(const QString& path, int frameCount)
         if (!writer.AddFrame(frame, 85))
             return false;
     }
-    return writer.FinishVideo();
+    return writer.FinishVideo(NoStop);
 }
 
 } // namespace

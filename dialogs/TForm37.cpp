@@ -131,7 +131,7 @@ QImage FolderThumbnail(const QString& folder, const QString& file)
         const bool jpeg = ext != QLatin1String("bmp");
         if (out.open(QIODevice::WriteOnly)
             && image.convertToFormat(QImage::Format_RGB888).save(&out, jpeg ? "JPEG" : "BMP", jpeg ? 90 : -1))
-            out.commit();
+            out.commit(NoStop);
     }
     return image;
 }

@@ -334,7 +334,7 @@ bool VideoToQZV(const QString& sourceFile, const QString& targetFile, int fps, i
             errorText = QStringLiteral("Cannot read the video ") + sourceFile;
         return false;  // the writer's partial file goes with it
     }
-    if (!writer.FinishVideo()) {
+    if (!writer.FinishVideo(NoStop)) {
         errorText = writer.ErrorText;
         return false;
     }

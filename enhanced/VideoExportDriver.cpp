@@ -299,11 +299,13 @@ void TEnhancedVideoExport::ReportFailedFrames(const QString& out, bool writeRefu
         Message(LoopErrorText);
 }
 
+// The video page's Stop ends a video early and keeps it, whole and shorter:
+// nothing stops an enhanced video as it takes its name (NoStop).
 bool TEnhancedVideoExport::PlaceVideo(TBesideFile& video, const QString& out, const QString& target,
                                       QString& reason)
 {
     if (target == out) {
-        if (video.Commit())
+        if (video.Commit(NoStop))
             return true;
         reason = video.ErrorText;
         return false;
@@ -318,7 +320,7 @@ bool TEnhancedVideoExport::PlaceVideo(TBesideFile& video, const QString& out, co
     QFile::remove(there.FileName());
     if (!CopyAsPlainWrite(video.FileName(), there.FileName(), &reason))
         return false;
-    if (!there.Commit()) {
+    if (!there.Commit(NoStop)) {
         reason = there.ErrorText;
         return false;
     }
@@ -576,7 +578,7 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
             },
             full);
         muxed = muxed && NonEmptyFile(into);
-        if (into.isEmpty() || (muxed && !muxedFile.Commit()))
+        if (into.isEmpty() || (muxed && !muxedFile.Commit(NoStop)))
             full = FullDiskReason(muxedFile.ErrorText);
         muxed = muxed && full.isEmpty();
         RemoveFile(b);
@@ -597,7 +599,7 @@ bool TEnhancedVideoExport::MakeMPEG(const QString& outFile, const QString& music
             return false;
         }
         State.OutputFile = target;
-    } else if (!video.Commit()) {
+    } else if (!video.Commit(NoStop)) {
         WriteFailure(WriteFailureText(QStringLiteral("Failed to create a video file: Url_fopen 失败！"), out,
                                       video.ErrorText));
         Progress(0, 100);
@@ -708,7 +710,7 @@ bool TEnhancedVideoExport::MakeAVI(const QString& fileName)
     }
     Progress(0, 100);
     if (!withMusic) {
-        if (!video.Commit()) {
+        if (!video.Commit(NoStop)) {
             WriteFailure(WriteFailureText(createFailed, p, video.ErrorText));
             Progress(0, 0);
             return false;
@@ -846,7 +848,7 @@ bool TEnhancedVideoExport::MakeAvifileWithWav(TBesideFile& video, const QString&
         const bool ok = !name.isEmpty()
                         && RunTellingFullDisk([&] { return RemuxCopy(avi, wav, name); }, full)
                         && NonEmptyFile(name) && TqzAviClass::IsRiffFile(name);
-        if (ok && into.Commit())
+        if (ok && into.Commit(NoStop))
             return true;
         if (full.isEmpty())
             full = FullDiskReason(into.ErrorText);
@@ -862,7 +864,7 @@ bool TEnhancedVideoExport::MakeAvifileWithWav(TBesideFile& video, const QString&
             if (Pump)
                 Pump();
         };
-        merged = merger.OpenMergeSources(avi, wav) && merger.SaveAs(dstFile);
+        merged = merger.OpenMergeSources(avi, wav) && merger.SaveAs(dstFile, NoStop);
         if (!merged && merger.OutputFailed)
             full = FullDiskReason(merger.ErrorText);
         if (!merged && full.isEmpty())

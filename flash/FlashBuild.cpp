@@ -7,6 +7,7 @@
 #include "imaging/CutBitmap.h"
 #include "imaging/Resample.h"
 #include "media/VideoOptions.h"
+#include "platform/BesideFile.h"
 #include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
@@ -15,6 +16,7 @@
 #include "platform/ShellOpen.h"
 #include "platform/WriteFailure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -339,9 +341,18 @@ bool TFlashBuild::MakeFlash(const QString& fileName)
         Error(QStringLiteral("影片的文件名不能是网页的文件名：") + fileName + QStringLiteral("\r\n请使用 .swf 扩展名。"));
         return false;
     }
+    // The movie and its page are written beside their names and take them
+    // together at the end.
+    TOutputGroup group;
+    const QString movie = group.Add(fileName);
+    if (movie.isEmpty()) {
+        ShowWriteFailure(ui_.Owner, TWriter::FlashMovie,
+                         WriteFailureText(QStringLiteral("写入Flash到文件失败！ ") + fileName, fileName, group.ErrorText));
+        return false;
+    }
     bool ok = false;
     try {
-        ok = Build(fileName);
+        ok = Build(fileName, movie);
     } catch (...) {
         ok = false;
     }
@@ -352,15 +363,30 @@ bool TFlashBuild::MakeFlash(const QString& fileName)
     }
     if (!ok)
         return false;
-    if (QString why; !WritePage(fileName, why)) {
-        // A movie without its page is not what was asked for: the movie goes
-        // too, so nothing half-made is left under the chosen name.
-        QFile::remove(fileName);
+    const QString page = FlashPageFile(fileName);
+    const QString pagePart = group.Add(page);
+    if (QString why = group.ErrorText; pagePart.isEmpty() || !WritePage(fileName, pagePart, why)) {
+        // A movie without its page is not what was asked for: neither takes
+        // its name, and an older movie stays as it was.
         ShowWriteFailure(ui_.Owner, TWriter::FlashMovie,
-                         QStringLiteral("无法写入网页文件：") + FlashPageFile(fileName) +
-                             QStringLiteral("\r\n影片没有生成。\r\n") + why);
+                         QStringLiteral("无法写入网页文件：") + page + QStringLiteral("\r\n影片没有生成。\r\n") + why);
         return false;
     }
+    if (!group.Commit(ui_.Stop)) {
+        // A stop given as the movie was finished is the stop's: nothing to
+        // say. Otherwise the file whose name took nothing is named.
+        if (group.FailedFile == page)
+            ShowWriteFailure(ui_.Owner, TWriter::FlashMovie,
+                             QStringLiteral("无法写入网页文件：") + page + QStringLiteral("\r\n影片没有生成。\r\n")
+                                 + group.ErrorText);
+        else if (!group.FailedFile.isEmpty())
+            ShowWriteFailure(ui_.Owner, TWriter::FlashMovie,
+                             QStringLiteral("写入Flash到文件失败！ ") + fileName + QStringLiteral("：") + group.Reason);
+        return false;
+    }
+    WebPageFile = page;
+    if (OpenPage)
+        OpenPage(page);
     if (!LeftOut.isEmpty())
         ShowMessage(ui_.Owner, QStringLiteral("以下点缀没有加入影片：\r\n\r\n") + LeftOut.join(QStringLiteral("\r\n")),
                     MsgIcon::Information);
@@ -385,7 +411,7 @@ qint64 TFlashBuild::SendPhoto(int row)
     return t.TotalMs();
 }
 
-bool TFlashBuild::Build(const QString& fileName)
+bool TFlashBuild::Build(const QString& fileName, const QString& into)
 {
     TFlashWizardModel& m = model_;
     // 1. The movie.
@@ -520,7 +546,7 @@ bool TFlashBuild::Build(const QString& fileName)
     // 11. The movie file.
     Status(QStringLiteral("正在编译Flash..."));
     ProcessMessages();
-    if (!writer_.FlashToFile(fileName)) {
+    if (!writer_.FlashToFile(into)) {
         // The file and the writer's reason, so that the user can mend it.
         const QString reason = writer_.FailureReason();
         ShowWriteFailure(ui_.Owner, TWriter::FlashMovie,
@@ -537,14 +563,13 @@ QString FlashPageFile(const QString& movieFile)
     return ChangeFileExt(movieFile, QStringLiteral(".html"));
 }
 
-bool TFlashBuild::WritePage(const QString& movieFile, QString& errorText)
+bool TFlashBuild::WritePage(const QString& movieFile, const QString& part, QString& errorText)
 {
     const QString page = FlashPageFile(movieFile);
-    if (!SaveWholeFile(page, FlashWebPage(ExtractFileName(movieFile), model_.SpinEdit1, model_.SpinEdit2, model_.PluginHost),
-                       errorText))
-        return false;
-    WebPageFile = page;
-    if (OpenPage)
-        OpenPage(page);
-    return true;
+    if (SaveWholeFile(part, FlashWebPage(ExtractFileName(movieFile), model_.SpinEdit1, model_.SpinEdit2, model_.PluginHost),
+                      errorText))
+        return true;
+    // The part stands for the page in what went wrong.
+    errorText.replace(QDir::toNativeSeparators(part), QDir::toNativeSeparators(page));
+    return false;
 }

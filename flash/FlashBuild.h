@@ -6,6 +6,7 @@
 // some stop the build, others are reported and the build goes on.
 #include "flash/FlashWizardModel.h"
 #include "flash/FlashWriter.h"
+#include "platform/OutputStop.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +24,9 @@ struct TFlashBuildUi {
     std::function<void(const QString& text)> Status;           // the status label
     std::function<void(int max, int position)> Progress;       // the progress bar
     std::function<void()> ProcessMessages;                     // keeps the window alive
+    // Asked just before the movie and its page take their names: a stop
+    // then leaves the older files as they were, and nothing is said.
+    TOutputStop Stop;
 };
 
 // One photo row's times: display time (leading whole seconds x 1000) and the
@@ -61,10 +65,11 @@ public:
     TFlashBuild(TFlashWizardModel& model, TFlashWriter& writer, TFlashBuildUi ui = {});
     ~TFlashBuild();
 
-    // Builds the movie into fileName (".swf"); on success writes the page
-    // beside it and opens it with the desktop. True when the movie and its
-    // page were written; a page that cannot be written is reported and the
-    // movie is removed again.
+    // Builds the movie into fileName (".swf") and writes the page beside it,
+    // both beside their names first; they take their names together, unless
+    // the ui's stop says otherwise, and the page is opened with the desktop.
+    // True when the movie and its page were written; a page that cannot be
+    // written is reported, and then neither takes its name.
     // The writer is released (FreeFlashObj) on every path. False at once,
     // without a call to any writer, while another build is running.
     bool MakeFlash(const QString& fileName);
@@ -78,7 +83,8 @@ public:
     std::function<bool(const QString& fileName)> OpenPage;
 
 private:
-    bool Build(const QString& fileName);
+    // Builds the movie fileName, writing it into the file into.
+    bool Build(const QString& fileName, const QString& into);
     // A step's failure: as the movie's write failure, naming the movie and
     // the system's reason, when the writer could not write the movie's data
     // (the build then stops: Stopped); otherwise as the step's own error.
@@ -89,7 +95,8 @@ private:
     void ProcessMessages();
     // Sends photo row (reporting a failure) and gives its length in ms.
     qint64 SendPhoto(int row);
-    bool WritePage(const QString& movieFile, QString& errorText);
+    // The page of movieFile, into part.
+    bool WritePage(const QString& movieFile, const QString& part, QString& errorText);
 
     TFlashWizardModel& model_;
     TFlashWriter& writer_;

@@ -1420,7 +1420,9 @@ bool TSwfFlashWriter::FlashToFile(const QString& fileName)
             m.Progress(int(std::min<qint64>(bodyBytes / 1024, INT32_MAX)), int(std::min<qint64>(done / 1024, INT32_MAX)));
     }
     ok = ok && body.Finish();
-    if (!ok || !out.commit())
+    // Nothing stops the movie here: the build writes it beside its name and
+    // puts it in place with its page, asking its stop then.
+    if (!ok || !out.commit(NoStop))
         return Fail(ok || spoolRead ? out.errorString() : QStringLiteral("the movie's working file cannot be read"));
     writtenFrames_ = frameCount;
     return true;

@@ -49,7 +49,8 @@ struct TBuildStopped {};
 
 // Hands every call on to the movie writer, and refuses to write the movie
 // once the wizard is to close; from the moment the file is being written the
-// build no longer stops, so a movie is either whole or not written at all.
+// build no longer stops there, so a movie is either whole or not written at
+// all (a close meanwhile is seen before it takes its name: the ui's stop).
 class TStoppableFlashWriter : public TFlashWriter {
 public:
     TStoppableFlashWriter(TFlashWriter& inner, const bool& stop) : Inner(inner), Stop(stop) {}
@@ -612,6 +613,12 @@ bool TForm43::MakeFlash(const QString& fileName)
         if (closeAsked_ && !writer.Writing)
             throw TBuildStopped{};
     };
+    // A close that comes while the movie is written still stops it: the
+    // movie and its page do not take their names.
+    ui.Stop = TOutputStop([this] {
+        QCoreApplication::processEvents();
+        return closeAsked_;
+    });
     TFlashBuild build(Model, writer, ui);
     if (OpenPage)
         build.OpenPage = OpenPage;

@@ -127,7 +127,7 @@ QByteArray Wave(int rate, int channels, int bits, int frames)
     for (qsizetype i = 0; i < pcm.size(); ++i)
         pcm[i] = static_cast<char>(i * 37);
     writer.Write(pcm.constData(), pcm.size());
-    writer.Close();
+    writer.Close(NoStop);
     const QByteArray bytes = ReadAll(path);
     QFile::remove(path);
     return bytes;
@@ -233,7 +233,7 @@ void MediaSeeds()
                     frame.ScanLine(0)[0] ^= 0xFF;
                 video.AddFrame(frame, 40);
             }
-            if (video.FinishVideo())
+            if (video.FinishVideo(NoStop))
                 Put("qzv", alpha ? "alpha.qzv" : "plain.qzv", ReadAll(path));
         }
         QFile::remove(path);

@@ -570,7 +570,7 @@ bool TqzAviClass::OpenMergeSources(const QString& videoFile, const QString& audi
     return true;
 }
 
-bool TqzAviClass::SaveAs(const QString& fileName)
+bool TqzAviClass::SaveAs(const QString& fileName, const TOutputStop& stop)
 {
     if (!AudioSource || !VideoSource) {
         ErrorText = AvErrorText(AVERROR(EINVAL));
@@ -750,12 +750,12 @@ bool TqzAviClass::SaveAs(const QString& fileName)
     ReleaseSources();
 
     if (ok) {
-        // The temporary file it was written as is private to us.
-        GivePlainWriteMode(tempName, target.absoluteFilePath());
-        const QByteArray from = QFile::encodeName(tempName);
-        const QByteArray to = QFile::encodeName(target.absoluteFilePath());
-        if (std::rename(from.constData(), to.constData()) != 0) {
-            ErrorText = AvErrorText(AVERROR(errno));
+        QString reason;
+        if (stop.Stopped()) {
+            ErrorText = QStringLiteral("Stopped.");
+            ok = false;
+        } else if (!PutInPlace(tempName, target.absoluteFilePath(), NoStop, &reason)) {
+            ErrorText = reason;
             OutputFailed = true;
             ok = false;
         }

@@ -12,6 +12,7 @@
 // Files are written through libavformat's AVI muxer with encoders from
 // libavcodec.
 #include "platform/Bitmap.h"
+#include "platform/OutputStop.h"
 
 #include <QString>
 
@@ -104,8 +105,10 @@ public:
     // of videoFile, for SaveAs.
     bool OpenMergeSources(const QString& videoFile, const QString& audioFile);
     // Writes both opened streams into a new AVI file, beside the target
-    // first, replacing the target only when complete; releases the sources.
-    bool SaveAs(const QString& fileName);
+    // first, replacing the target only when complete and stop, asked last,
+    // has not stopped the work (then ErrorText is "Stopped."); releases the
+    // sources.
+    bool SaveAs(const QString& fileName, const TOutputStop& stop);
     // True when the file starts as a RIFF AVI file ("RIFF" at 0, "AVI " at 8).
     static bool IsRiffFile(const QString& fileName);
 

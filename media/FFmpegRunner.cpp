@@ -37,10 +37,8 @@ QProcess* CurrentProcess = nullptr;
 bool RunInProgress = false;
 bool RunAborted = false;
 
-// Reads shown by the run before it stops letting the application handle
-// events itself; from then on the users' progress callbacks do that.
-constexpr int PumpedReads = 100;
-// How long one wait for output may take before the loop looks again.
+// How long one wait for output may take before the loop looks again (and
+// lets the application handle its events).
 constexpr int ReadWaitMs = 100;
 
 void ReportError(const QString& text)
@@ -381,15 +379,15 @@ bool RunFFmpeg()
     FFmpegProcessId = process.processId();
 
     OutputLines lines;
-    int reads = 0;
     for (;;) {
         if (process.state() != QProcess::NotRunning)
             process.waitForReadyRead(ReadWaitMs);
         lines.Add(process.readAll());
-        if (reads < PumpedReads) {
-            ++reads;
-            PumpMessages();
-        }
+        // The whole run long, not only at its start: a Close or Exit is seen
+        // within a wait, however seldom the callers' progress reports let the
+        // window breathe (at most every two seconds), and however busy the
+        // machine.
+        PumpMessages();
         if (process.state() == QProcess::NotRunning)
             break;
     }

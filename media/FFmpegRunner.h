@@ -80,8 +80,9 @@ bool RunFFmpeg();
 // Stops the running program (a form closed during a run); the run then
 // returns false without calling FFmpegOnError or FFmpegOnDone, since whoever
 // stopped it has nobody to tell. Nothing happens when no run is in progress.
-// A run handles the events pending when its program ends before it counts as
-// done, so a stop asked for by then is never lost.
+// A run handles the pending events at every look at the program's output
+// (at least every 100 ms) and once more when its program ends, before it
+// counts as done, so a stop asked for by then acts at once and is never lost.
 void AbortFFmpeg();
 // True while a run is in progress.
 bool FFmpegRunning();

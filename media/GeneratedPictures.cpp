@@ -126,7 +126,7 @@ bool SavePicture(const Bitmap& picture, const TGeneratedPictureRules& rules, QSt
         fileName.isEmpty())
         return false;
     TOutputFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit(NoStop);
 }
 
 // Fits w x h into side x side keeping its proportions: the side that exceeds

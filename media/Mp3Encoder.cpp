@@ -6,6 +6,7 @@
 
 #include <lame/lame.h>
 
+#include <algorithm>
 #include <vector>
 
 TMp3Encoder::~TMp3Encoder()
@@ -126,10 +127,15 @@ bool TMP3Out::Run()
         },
         OnProgress, Stop, ErrorText);
     out.clear();
-    if (!ok || !encoder.Finish(out) || file.write(out) != out.size() || !file.commit()) {
+    if (!ok || !encoder.Finish(out) || file.write(out) != out.size()) {
         if (ErrorText.isEmpty())
             ErrorText = CannotWriteText(FileName, DeviceReason(file));
         file.cancelWriting();
+        return false;
+    }
+    // A stop that came while the end was written keeps the older file.
+    if (!file.commit(Stop)) {
+        ErrorText = Stop && *Stop ? QStringLiteral("Stopped") : CannotWriteText(FileName, DeviceReason(file));
         return false;
     }
     return true;
@@ -139,6 +145,9 @@ namespace {
 
 // Blocks waiting for the encoder at most.
 constexpr std::size_t WaitingBlocks = 4;
+// The frames encoded at a time, between two looks at an abandon: about a
+// third of a second of CD sound.
+constexpr int EncodedFramesAtOnce = 16384;
 
 } // namespace
 
@@ -155,6 +164,7 @@ bool TMp3FileWriter::Open(const QString& fileName, int sampleRate, int channels,
     Blocks.clear();
     Ending = false;
     Failed = false;
+    Dropping = false;
     if (!Encoder.Open(sampleRate, channels, bitrateKbps, true)) {
         ErrorText = Encoder.ErrorText;
         return false;
@@ -200,12 +210,19 @@ void TMp3FileWriter::Work()
         }
         carry.append(block);
         const int frames = static_cast<int>(carry.size() / FrameBytes);
-        out.clear();
         QString error;
-        if (!Encoder.Encode(reinterpret_cast<const std::int16_t*>(carry.constData()), frames, out))
-            error = Encoder.ErrorText;
-        else if (File.write(out) != out.size())
-            error = CannotWriteText(File.fileName(), DeviceReason(File));
+        for (int done = 0; done < frames && error.isEmpty();) {
+            if (Dropping)
+                return;
+            const int now = std::min(EncodedFramesAtOnce, frames - done);
+            out.clear();
+            if (!Encoder.Encode(reinterpret_cast<const std::int16_t*>(carry.constData()) + qsizetype(done) * (FrameBytes / 2),
+                                now, out))
+                error = Encoder.ErrorText;
+            else if (File.write(out) != out.size())
+                error = CannotWriteText(File.fileName(), DeviceReason(File));
+            done += now;
+        }
         if (!error.isEmpty()) {
             std::lock_guard<std::mutex> guard(Lock);
             Failed = true;
@@ -218,11 +235,15 @@ void TMp3FileWriter::Work()
     }
 }
 
-void TMp3FileWriter::StopWorker()
+void TMp3FileWriter::StopWorker(bool drop)
 {
     {
         std::lock_guard<std::mutex> guard(Lock);
         Ending = true;
+        if (drop) {
+            Dropping = true;
+            Blocks.clear();
+        }
         Changed.notify_all();
     }
     if (Worker.joinable())
@@ -236,7 +257,7 @@ bool TMp3FileWriter::Close()
             ErrorText = CannotWriteText(File.fileName(), QString());
         return false;
     }
-    StopWorker();
+    StopWorker(false);
     QByteArray out;
     bool ok = !Failed && Encoder.Finish(out) && File.write(out) == out.size();
     if (ok) {
@@ -254,7 +275,7 @@ bool TMp3FileWriter::Close()
 
 void TMp3FileWriter::Abandon()
 {
-    StopWorker();
+    StopWorker(true);
     if (File.isOpen())
         File.close();
 }

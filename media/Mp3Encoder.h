@@ -80,14 +80,18 @@ public:
     bool Write(const char* data, int bytes);
     // Encodes what is left, writes the Info frame and closes the file.
     bool Close();
-    // Stops the worker and closes the file as it stands.
+    // Stops the worker and closes the file as it stands: the sound still
+    // waiting is dropped, and the block at work is left within a few hundred
+    // milliseconds of sound, so that a stop is not held up by encoding that
+    // nobody will hear.
     void Abandon();
 
     QString ErrorText;
 
 private:
     void Work();
-    void StopWorker();
+    // Lets the worker finish what waits (Close), or drops it (Abandon).
+    void StopWorker(bool drop);
 
     TMp3Encoder Encoder;
     TWholeWritesFile<QFile> File;
@@ -98,5 +102,6 @@ private:
     std::deque<QByteArray> Blocks;
     bool Ending = false;
     bool Failed = false;
+    std::atomic<bool> Dropping{false};
     QString WorkerError;
 };

@@ -48,10 +48,12 @@ bool TMusicMerge::JoinSound()
             ErrorText = QStringLiteral("Merge music file: ") + file + QStringLiteral(" Failed! ");
             return false;
         }
-    TBesideFile file(Output);
-    const QString side = file.FileName();
+    // The merge and its lyrics take their names together, once all of them
+    // are written.
+    TOutputGroup group;
+    const QString side = group.Add(Output);
     if (side.isEmpty()) {
-        ErrorText = CannotWriteText(Output, file.ErrorText);
+        ErrorText = group.ErrorText;
         return false;
     }
     // The side file is written for the output: the user's own name stands for
@@ -90,8 +92,11 @@ bool TMusicMerge::JoinSound()
         Pieces.push_back({start, Files[i], i < LyricFiles.size() ? LyricFiles[i] : QString()});
         start += lengths[std::size_t(i)];
     }
-    if (!file.Commit()) {
-        ErrorText = CannotWriteText(Output, file.ErrorText);
+    if (!WriteLyrics(group))
+        return false;
+    // A stop that came while the end was written keeps the older files.
+    if (!group.Commit(Stop)) {
+        ErrorText = group.ErrorText;
         return false;
     }
     return true;
@@ -102,10 +107,21 @@ QStringList TMusicMerge::LyricFilesOf(const QString& output)
     return {JoinedLrcFile(output), ChangeFileExt(output, QStringLiteral(".qzklok"))};
 }
 
-bool TMusicMerge::WriteLyrics()
+bool TMusicMerge::WriteLyrics(TOutputGroup& group)
 {
     const QString title = QFileInfo(Output).completeBaseName();
     const QStringList files = LyricFilesOf(Output);
-    return WriteJoinedLrc(Pieces, files[0], title, QStringLiteral("Quorvel Zeviz Udova Vavud"), ErrorText)
-           && WriteJoinedKlok(Pieces, files[1], title, ErrorText);
+    const QString lrc = group.Add(files[0]);
+    const QString klok = lrc.isEmpty() ? QString() : group.Add(files[1]);
+    if (klok.isEmpty()) {
+        ErrorText = group.ErrorText;
+        return false;
+    }
+    if (WriteJoinedLrc(Pieces, lrc, title, QStringLiteral("Quorvel Zeviz Udova Vavud"), ErrorText)
+        && WriteJoinedKlok(Pieces, klok, title, ErrorText))
+        return true;
+    // The parts stand for the user's files in what went wrong.
+    ErrorText.replace(QDir::toNativeSeparators(lrc), QDir::toNativeSeparators(files[0]))
+        .replace(QDir::toNativeSeparators(klok), QDir::toNativeSeparators(files[1]));
+    return false;
 }

@@ -5,7 +5,7 @@
 // while the pieces are decoded; beside the result one LRC and
 // one karaoke file hold the lyrics of all pieces, each shifted to where its
 // piece begins. JoinSound touches no state of the program, so a form runs it
-// on a thread of its own and writes the lyrics when it is done.
+// on a thread of its own.
 #include "media/SoundTools.h"
 
 #include <QString>
@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <vector>
+
+class TOutputGroup;
 
 // A quality preset of the merge dialog.
 struct TMergeQuality {
@@ -38,15 +40,19 @@ public:
     TPieceProgress OnProgress;
     const std::atomic<bool>* Stop = nullptr;
 
-    // Writes Output (beside, then renamed) and sets Pieces. False with
-    // ErrorText; then Output stays as it was.
+    // Writes Output and, beside it, the ".lrc" and ".qzklok" files with
+    // each piece's lyrics shifted to where it begins, and sets Pieces: all
+    // of them are written beside their names first, then take them together
+    // unless Stop, asked last, stopped the merge. False with ErrorText; then
+    // Output and the files beside it stay as they were.
     bool JoinSound();
-    // After JoinSound: the ".lrc" and ".qzklok" files beside Output, with each
-    // piece's lyrics shifted to where it begins.
-    bool WriteLyrics();
-    // The files WriteLyrics writes beside output.
+    // The files JoinSound writes beside output.
     static QStringList LyricFilesOf(const QString& output);
     QString ErrorText;
-    // Where each piece begins in the output (after Run).
+    // Where each piece begins in the output (after JoinSound).
     std::vector<TLyricPiece> Pieces;
+
+private:
+    // The lyric files, as parts of group.
+    bool WriteLyrics(TOutputGroup& group);
 };

@@ -175,7 +175,7 @@ bool TqzZipVideo::AddFrame(Bitmap& bmp, int quality)
     return true;
 }
 
-bool TqzZipVideo::FinishVideo()
+bool TqzZipVideo::FinishVideo(const TOutputStop& stop)
 {
     ErrorText.clear();
     if (!writer_)
@@ -191,7 +191,11 @@ bool TqzZipVideo::FinishVideo()
     if (!ok)
         Fail(QStringLiteral("Cannot write the QZV file %1: %2").arg(FileName, writer_->errorString()));
     ok = ok && WriteBytes(&header, sizeof header);
-    if (ok && !writer_->commit())
+    if (ok && stop.Stopped()) {
+        writer_->cancelWriting();
+        ok = Fail(QStringLiteral("Stopped."));
+    }
+    if (ok && !writer_->commit(NoStop))
         ok = Fail(QStringLiteral("Cannot save the QZV file %1: %2").arg(FileName, writer_->errorString()));
     writer_.reset();
     prevFrame_ = Bitmap();

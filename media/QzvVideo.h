@@ -6,10 +6,10 @@
 // Slideshow material plays the same everywhere without a video decoder.
 #include "platform/Bitmap.h"
 #include "platform/JpegImage.h"
+#include "platform/WriteFailure.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QSize>
 #include <QString>
 
@@ -68,8 +68,10 @@ public:
     // a frame without alpha is stored fully opaque.
     bool AddFrame(Bitmap& bmp, int quality);
     // Writes the final frame count into the header, closes the file and puts
-    // it in place of fileName.
-    bool FinishVideo();
+    // it in place of fileName, unless stop, asked last, says the work was
+    // stopped: then the file is dropped and fileName stays as it was (false,
+    // ErrorText "Stopped.").
+    bool FinishVideo(const TOutputStop& stop);
 
     // Reading.
     bool OpenVideo(const QString& fileName);
@@ -125,7 +127,7 @@ private:
     // the part of the stored frame the picture holds, joined to the picture.
     bool MergeAlpha(int index, const QByteArray& alphaBytes, QSize part, Bitmap& picture);
 
-    std::unique_ptr<QSaveFile> writer_; // written beside the target, renamed over it when finished
+    std::unique_ptr<TOutputFile> writer_; // written beside the target, renamed over it when finished
     std::unique_ptr<QFile> reader_;
     JpegImage jpeg_;
     Bitmap prevFrame_;           // the writer's last frame, for the repeat test

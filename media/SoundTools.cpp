@@ -28,6 +28,10 @@ namespace {
 
 // The block copied at a time.
 constexpr qint64 CopyBlockBytes = qint64(1) << 20;
+// The sound decoded at a time between two looks at the stop: about a second
+// and a half of CD sound, which a loaded machine decodes in well under a
+// second.
+constexpr int DecodedBlockBytes = 1 << 18;
 
 QString LowerExt(const QString& fileName)
 {
@@ -262,7 +266,7 @@ bool PumpConverted(TACSInput& source, const TPcmSink& sink, int channels, int sa
         errorText = source.ErrorText;
         return false;
     }
-    std::vector<char> block(CopyBlockBytes);
+    std::vector<char> block(DecodedBlockBytes);
     for (;;) {
         if (Stopped(stop)) {
             converter.Flush();
@@ -390,21 +394,23 @@ bool CopyWithoutId3v2(const QString& source, const QString& target)
             return false;
         }
     }
-    return out.commit();
+    // A copy in our temporary folder, for reading.
+    return out.commit(NoStop);
 }
 
 bool WriteThroughSideFile(const QString& target, const std::function<bool(const QString& side)>& make,
-                          QString& errorText)
+                          const TOutputStop& stop, QString& errorText, const TFilesBeside& besides)
 {
-    TBesideFile side(target);
-    if (side.FileName().isEmpty()) {
-        errorText = CannotWriteText(target, side.ErrorText);
+    TOutputGroup group;
+    const QString side = group.Add(target);
+    if (side.isEmpty()) {
+        errorText = group.ErrorText;
         return false;
     }
-    if (!make(side.FileName()))
+    if (!make(side) || (besides && !besides(group, errorText)))
         return false;
-    if (!side.Commit()) {
-        errorText = CannotWriteText(target, side.ErrorText);
+    if (!group.Commit(stop)) {
+        errorText = group.ErrorText;
         return false;
     }
     return true;
@@ -579,7 +585,8 @@ TSourceRefusal Mp3JoinRefusal(const QStringList& files)
 }
 
 bool JoinMp3Files(const QStringList& files, const QString& output, const TToolProgress& progress,
-                  const std::atomic<bool>* stop, QString& errorText, std::vector<qint64>* startsMs)
+                  const std::atomic<bool>* stop, QString& errorText, std::vector<qint64>* startsMs,
+                  const TFilesBeside& besides)
 {
     if (startsMs)
         startsMs->clear();
@@ -609,7 +616,15 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
     const qint64 total = scan.Total;
     const qint64 frames = scan.Frames;
     const bool oneBitRate = scan.OneBitRate;
-    TOutputFile out(output);
+    // The output and the files beside it take their names together, once
+    // all of them are written.
+    TOutputGroup group;
+    const QString part = group.Add(output);
+    if (part.isEmpty()) {
+        errorText = WriteFailureText(QStringLiteral("无法写入文件：") + output, output, group.ErrorText);
+        return false;
+    }
+    TWholeWritesFile<QFile> out(part);
     const auto cannotWrite = [&] {
         return WriteFailureText(QStringLiteral("无法写入文件：") + output, output, DeviceReason(out));
     };
@@ -618,7 +633,8 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
         return false;
     }
     const auto fail = [&](const QString& text) {
-        out.cancelWriting();
+        out.close();
+        group.Discard();
         errorText = text;
         return false;
     };
@@ -667,11 +683,15 @@ bool JoinMp3Files(const QStringList& files, const QString& output, const TToolPr
             startsMs->push_back(samplesBefore * 1000 / layout.SampleRate);
         samplesBefore += pieces[k].Frames * layout.SamplesPerFrame;
     }
-    // A stop that came while the last bytes went out keeps the older file.
-    if (Stopped(stop))
-        return fail(QStringLiteral("Stopped."));
-    if (!out.commit()) {
-        errorText = cannotWrite();
+    out.close();
+    QString besideError;
+    if (besides && !besides(group, besideError))
+        return fail(besideError);
+    // A stop that came while the last bytes went out keeps the older file
+    // and the older files beside it.
+    if (!group.Commit(stop)) {
+        errorText = Stopped(stop) ? QStringLiteral("Stopped.")
+                                  : WriteFailureText(QStringLiteral("无法写入文件：") + output, output, group.ErrorText);
         return false;
     }
     if (progress)
@@ -783,7 +803,8 @@ bool JoinWaveFiles(const QStringList& files, const QString& output, const TToolP
             return fail(why.isEmpty() ? QStringLiteral("不是有效的Wav文件：") + name : why);
         framesDone = before + info.FrameCount();
     }
-    if (!writer.Close()) {
+    // A stop that came after the last piece keeps the older file.
+    if (!writer.Close(stop)) {
         errorText = writer.ErrorText;
         return false;
     }
@@ -804,7 +825,7 @@ bool JoinSoundFiles(const QStringList& files, const QString& output, int sampleR
         writer.Abandon();
         return false;
     }
-    if (!writer.Close()) {
+    if (!writer.Close(stop)) {
         errorText = writer.ErrorText;
         return false;
     }

@@ -7,6 +7,7 @@
 // callback and ends early when the stop flag is set; failures come back as
 // false with a text for the user.
 #include "media/LyricFiles.h"
+#include "platform/OutputStop.h"
 #include "platform/ToolSource.h"
 
 #include <QString>
@@ -17,6 +18,7 @@
 #include <vector>
 
 struct TqzKLOKRcd;
+class TOutputGroup;
 
 // Progress of a long run: done of total (any unit).
 using TToolProgress = std::function<void(qint64 done, qint64 total)>;
@@ -39,12 +41,21 @@ int MeasureMusicLength(const QString& fileName, int defaultMs = 0);
 // has no such tag. False when nothing was written.
 bool CopyWithoutId3v2(const QString& source, const QString& target);
 
-// Runs make with a side file of target (TBesideFile); when make succeeds
-// the side file replaces target, otherwise it is removed and target stays as
-// it was. A side file that cannot be made or put in place is named in
-// errorText as target, with the reason; make reports its own failures.
+// Writes the files that go beside an output (its lyrics) into parts of the
+// output's group (TOutputGroup::Add), once the output itself is written and
+// before anything takes its name; false with errorText (naming the file)
+// when one cannot be written.
+using TFilesBeside = std::function<bool(TOutputGroup& group, QString& errorText)>;
+
+// Runs make with a side file of target (TBesideFile), then besides (when
+// given); when both succeed and stop, asked last, has not stopped the work,
+// target and the files beside it take their names together (TOutputGroup),
+// otherwise every side file is removed and every file stays as it was. A
+// side file that cannot be made or put in place is named in errorText as
+// target (or the file beside it), with the reason; make reports its own
+// failures; a stop gives "Stopped.".
 bool WriteThroughSideFile(const QString& target, const std::function<bool(const QString& side)>& make,
-                          QString& errorText);
+                          const TOutputStop& stop, QString& errorText, const TFilesBeside& besides = {});
 
 // True when output names one of the files (the same file, however spelt).
 bool IsOneOfFiles(const QString& output, const QStringList& files);
@@ -98,15 +109,18 @@ bool WriteJoinedKlok(const std::vector<TLyricPiece>& pieces, const QString& klok
 // complete, and a stop leaves it as it was. Reports bytes read, the files'
 // bytes counting twice (finding the frames, copying them). startsMs
 // (when given) gets where each file's sound begins in the output, counted
-// from the frames before it as a decoder gives them.
+// from the frames before it as a decoder gives them, before besides (when
+// given) writes the files that take their names with the output.
 bool JoinMp3Files(const QStringList& files, const QString& output, const TToolProgress& progress,
-                  const std::atomic<bool>* stop, QString& errorText, std::vector<qint64>* startsMs = nullptr);
+                  const std::atomic<bool>* stop, QString& errorText, std::vector<qint64>* startsMs = nullptr,
+                  const TFilesBeside& besides = {});
 
 // Joins WAV files one after the other into output, in the format of the first
 // file (files of another format are converted to it first). The bytes are
 // those of joining them two by two, written in one pass. Every file is checked
 // before output is touched; output may not be one of them and replaces the
-// old file only when complete. Reports frames done.
+// old file only when complete, and a stop, asked last, leaves it as it was.
+// Reports frames done.
 bool JoinWaveFiles(const QStringList& files, const QString& output, const TToolProgress& progress,
                    const std::atomic<bool>* stop, QString& errorText);
 

@@ -76,6 +76,8 @@ void TForm11::Button1Click()
 
 bool TForm11::TakeSource(const QString& file)
 {
+    // The bar no longer stands for the conversion before.
+    PB->setValue(0);
     // A file that is no MP3 is refused here, and the one chosen before stays.
     if (!TakeChosenSource(this, Edit1, file, SourceRefusal(file)))
         return false;
@@ -111,6 +113,9 @@ TSourceRefusal TForm11::SourceRefusal(const QString& source) const
 
 void TForm11::BitBtn1Click()
 {
+    // The bar no longer stands for the conversion before, under a refusal
+    // either.
+    PB->setValue(0);
     const QString source = Edit1->text();
     const QString target = Edit2->text();
     if (!QFileInfo(source).isFile()) {
@@ -136,9 +141,12 @@ void TForm11::BitBtn1Click()
     // closing the dialog stops it (the worker shows the wait cursor meanwhile).
     BitBtn1->setEnabled(false);
     PB->setValue(0);
-    Worker->Start([source, target](const TToolProgress& progress, const std::atomic<bool>* stop, QString& errorText) {
-        return ConvertMp3ToWav(source, target, [&progress](int percent) { progress(percent, 100); }, errorText, stop);
-    });
+    Worker->Start(
+        [source, target](const TToolProgress& progress, const std::atomic<bool>* stop, QString& errorText) {
+            return ConvertMp3ToWav(source, target, [&progress](int percent) { progress(percent, 100); }, errorText,
+                                   stop);
+        },
+        {target});
 }
 
 void TForm11::ConvertDone(bool ok, const QString& errorText)

@@ -108,10 +108,11 @@ bool TForm15::MergeTo(const QString& output)
     const QStringList files = ListView1->Column(0);
     Enb(false);
     PB->setValue(0);
-    return Worker->Start([files, output](const TToolProgress& progress, const std::atomic<bool>* stop,
-                                         QString& errorText) {
-        return JoinWaveFiles(files, output, progress, stop, errorText);
-    });
+    return Worker->Start(
+        [files, output](const TToolProgress& progress, const std::atomic<bool>* stop, QString& errorText) {
+            return JoinWaveFiles(files, output, progress, stop, errorText);
+        },
+        {output});
 }
 
 void TForm15::MergeDone(bool ok, const QString& errorText)

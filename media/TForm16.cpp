@@ -1,6 +1,7 @@
 #include "media/TForm16.h"
 
 #include "media/SoundTools.h"
+#include "platform/BesideFile.h"
 #include "platform/Folders.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
@@ -9,6 +10,7 @@
 #include "platform/WizardControls.h"
 #include "media/LyricLookup.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
@@ -127,37 +129,48 @@ bool TForm16::MergeTo(const QString& output)
         return false;
     }
     // The lyrics go beside the output under a name the user did not choose.
-    if (!ConfirmReplaceMadeNames(this, TWriter::Mp3Join, {JoinedLrcFile(output)}))
+    const QString lrc = JoinedLrcFile(output);
+    if (!ConfirmReplaceMadeNames(this, TWriter::Mp3Join, {lrc}))
         return false;
     Output = output;
+    // The rows as they stand now: the join and its lyrics are of these.
     const QStringList files = ListView1->Column(0);
+    const QStringList lyrics = ListView1->Column(1);
     Enb(false);
     Pb1->setValue(0);
-    auto starts = std::make_shared<std::vector<qint64>>();
-    Starts = starts;
-    return Worker->Start([files, output, starts](const TToolProgress& progress, const std::atomic<bool>* stop,
-                                                 QString& errorText) {
-        return JoinMp3Files(files, output, progress, stop, errorText, starts.get());
-    });
+    return Worker->Start(
+        [files, lyrics, output, lrc](const TToolProgress& progress, const std::atomic<bool>* stop,
+                                     QString& errorText) {
+            std::vector<qint64> starts;
+            // Each file's lyrics start where the file's sound starts in the
+            // output, as the join counted it from the frames; they are
+            // written before the output takes its name, and take theirs with it.
+            const TFilesBeside besides = [&](TOutputGroup& group, QString& why) {
+                std::vector<TLyricPiece> pieces;
+                for (int row = 0; row < files.size(); ++row)
+                    pieces.push_back({row < int(starts.size()) ? starts[std::size_t(row)] : 0, files[row],
+                                      lyrics.value(row)});
+                const QString part = group.Add(lrc);
+                if (part.isEmpty()) {
+                    why = group.ErrorText;
+                    return false;
+                }
+                if (WriteJoinedLrc(pieces, part, QFileInfo(output).completeBaseName(),
+                                   QStringLiteral("Quorvel电子相册制作"), why))
+                    return true;
+                // The part stands for the user's file in what went wrong.
+                why.replace(QDir::toNativeSeparators(part), QDir::toNativeSeparators(lrc));
+                return false;
+            };
+            return JoinMp3Files(files, output, progress, stop, errorText, &starts, besides);
+        },
+        {output, lrc});
 }
 
 void TForm16::MergeDone(bool ok, const QString& errorText)
 {
-    if (ok) {
-        // Each file's lyrics start where the file's sound starts in the
-        // output, as the join counted it from the frames.
-        std::vector<TLyricPiece> pieces;
-        for (int row = 0; row < ListView1->Count(); ++row)
-            pieces.push_back({Starts && row < int(Starts->size()) ? (*Starts)[std::size_t(row)] : 0,
-                              ListView1->Cell(row, 0), ListView1->Cell(row, 1)});
-        QString lyricError;
-        ok = WriteJoinedLrc(pieces, JoinedLrcFile(Output),
-                            QFileInfo(Output).completeBaseName(), QStringLiteral("Quorvel电子相册制作"), lyricError);
-        if (!ok)
-            ShowWriteFailure(this, TWriter::Mp3Join, lyricError);
-    } else {
+    if (!ok)
         ShowWriteFailure(this, TWriter::Mp3Join, errorText);
-    }
     Enb(true);
     if (!ok)
         return;

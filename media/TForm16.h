@@ -52,6 +52,4 @@ public slots:
 private:
     void MergeDone(bool ok, const QString& errorText);
     QString Output;
-    // Where each file's sound begins in the output, filled by the join.
-    std::shared_ptr<std::vector<qint64>> Starts;
 };

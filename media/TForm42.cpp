@@ -212,7 +212,7 @@ bool TForm42::MergeTo(const QString& output, bool mp3)
         merge->OnProgress = nullptr;
         errorText = merge->ErrorText;
         return ok;
-    });
+    }, QStringList{output} + TMusicMerge::LyricFilesOf(output));
     if (!started)
         return false;
     Merge = merge;
@@ -224,24 +224,34 @@ bool TForm42::MergeTo(const QString& output, bool mp3)
 
 void TForm42::ShowPiece(int piece)
 {
-    if (!Merge || piece < 0 || piece >= ListView1->Count())
+    if (!Merge || piece < 0 || piece >= Merge->Files.size())
         return;
-    ListView1->Select(piece);
+    // The merge works on the list as it stood when it began; the rows may
+    // have been moved or removed since. The row that holds the piece at work
+    // (the same file, as often repeated above it) is selected and named, when
+    // it is still there.
+    const QString& file = Merge->Files[piece];
+    int repeats = 0;
+    for (int i = 0; i < piece; ++i)
+        repeats += Merge->Files[i] == file ? 1 : 0;
+    int row = -1;
+    for (int r = 0; r < ListView1->Count() && row < 0; ++r)
+        if (ListView1->Cell(r, 0) == file && repeats-- == 0)
+            row = r;
+    if (row >= 0)
+        ListView1->Select(row);
+    else
+        ListView1->clearSelection();
+    const int shown = row >= 0 ? row + 1 : piece + 1;
     // Into a WAV output every piece after the first is merged as it is read.
-    Label1->setText(Merge->OutputMp3 || piece == 0 ? QStringLiteral("Processing the #%1 music ... ").arg(piece + 1)
-                                                   : QStringLiteral("Merging the #%1 music ...").arg(piece + 1));
+    Label1->setText(Merge->OutputMp3 || piece == 0 ? QStringLiteral("Processing the #%1 music ... ").arg(shown)
+                                                   : QStringLiteral("Merging the #%1 music ...").arg(shown));
 }
 
 void TForm42::MergeDone(bool ok, const QString& errorText)
 {
     const std::shared_ptr<TMusicMerge> merge = std::move(Merge);
-    QString why = errorText;
-    // The lyrics are written here, on the window's thread, from the lengths
-    // the merge measured.
-    if (ok && merge && !merge->WriteLyrics()) {
-        ok = false;
-        why = merge->ErrorText;
-    }
+    const QString& why = errorText;
     PB1->setValue(0);
     Label1->setText(QStringLiteral("Ready"));
     if (!ok) {

@@ -269,7 +269,7 @@ bool TForm48::ConvertTo(int kind, const QString& target)
             return ConvertAudioToMp3(source, side, ComboBox4->currentText().toInt() * 1000,
                                      ComboBox5->currentText().toInt(), ComboBox6->currentIndex() + 1);
         },
-        FFmpegOnProgress, errorText);
+        FFmpegOnProgress, work.OutputStop(), errorText);
     Button1->setEnabled(true);
     Button2->setEnabled(true);
     if (work.Closed())

@@ -415,7 +415,7 @@ bool TForm55::CutTo(const QString& target)
             unplayable = WrittenSoundProblem(side);
             return unplayable.isEmpty();
         },
-        FFmpegOnProgress, errorText);
+        FFmpegOnProgress, work.OutputStop(), errorText);
     Button6->setEnabled(true);
     if (work.Closed())
         return false;

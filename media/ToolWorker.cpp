@@ -35,15 +35,20 @@ void TToolWorker::Abandon()
     IsRunning = false;
     ++RunNumber;
     Work.reset();
+    // The job had put its files in place before it saw the stop.
+    if (JobOk && !Written.isEmpty())
+        TellWorkEnded(Written);
 }
 
-bool TToolWorker::Start(TJob job)
+bool TToolWorker::Start(TJob job, QStringList written)
 {
     if (IsRunning)
         return false;
     Join();
     StopFlag = false;
     IsRunning = true;
+    Written = std::move(written);
+    JobOk = false;
     const unsigned run = ++RunNumber;
     Work = std::make_unique<TDialogWork>(qobject_cast<QDialog*>(parent()), [this] { Abandon(); }, true);
     Thread = std::thread([this, run, job = std::move(job)] {
@@ -64,6 +69,7 @@ bool TToolWorker::Start(TJob job)
             if (errorText.isEmpty())
                 errorText = QStringLiteral("Unexpected failure.");
         }
+        JobOk = ok;
         QMetaObject::invokeMethod(
             this,
             [this, run, ok, errorText] {

@@ -7,11 +7,16 @@
 // The job belongs to the dialog that owns the worker: while it runs the wait
 // cursor shows, and closing the dialog (Close, Esc, the title bar) or freeing
 // it stops the job and waits for it, so nothing is written after the user
-// left; a job stopped that way reports nothing.
+// left; a job stopped that way reports nothing. The job puts its output and
+// the files beside it in place as its last step, after its last look at the
+// stop; a close that comes after that step, before the dialog has heard of
+// the end, keeps them and says so (TellWorkEnded), without the dialog's own
+// end step.
 #include "media/SoundTools.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -32,8 +37,9 @@ public:
     // A job still running is stopped and waited for.
     ~TToolWorker() override;
 
-    // Starts the job; false when one is still running.
-    bool Start(TJob job);
+    // Starts the job; false when one is still running. written: the files
+    // the job puts in place when it succeeds.
+    bool Start(TJob job, QStringList written = {});
     // True from Start until Finished has been delivered (or the job was
     // abandoned).
     bool Running() const { return IsRunning; }
@@ -58,6 +64,10 @@ private:
 
     std::thread Thread;
     std::atomic<bool> StopFlag{false};
+    // The running job's files, and whether it succeeded (set by its thread
+    // before it ends).
+    QStringList Written;
+    bool JobOk = false;
     bool IsRunning = false;
     // Counts the jobs, so that the end of an abandoned one is not taken for
     // the end of the next.

@@ -814,14 +814,26 @@ bool TqzWaveMix::SaveTo(const QString& fileName, bool mp3)
     JobTarget = fileName;
     JobWave = wave;
     Enb(false);
-    const bool temporary = wave != fileName;
-    return Worker->Start([this, wave, fileName, temporary](const TToolProgress& progress,
-                                                           const std::atomic<bool>* stop, QString& errorText) {
+    if (!mp3) {
+        // The mix and its lyrics take their names together on the worker, as
+        // its last step.
+        QStringList written{fileName};
+        if (const QStringList lyrics = Session.LyricFilesBeside(fileName); !lyrics.isEmpty())
+            written << lyrics.front();
+        return Worker->Start(
+            [this, fileName](const TToolProgress& progress, const std::atomic<bool>* stop, QString& errorText) {
+                return Session.SaveWave(fileName, [&progress](int percent) { progress(percent, 100); }, stop,
+                                        errorText);
+            },
+            written);
+    }
+    return Worker->Start([this, wave, fileName](const TToolProgress& progress, const std::atomic<bool>* stop,
+                                                QString& errorText) {
         const bool ok = Session.WriteWave(wave, [&progress](int percent) { progress(percent, 100); }, stop, errorText);
         // Also when the dialog closed meanwhile: the temporary WAV of an MP3
         // save does not outlive a failed or stopped mix. It is the MP3's
         // first step: the user's own name stands for it.
-        if (!ok && temporary) {
+        if (!ok) {
             QFile::remove(wave);
             errorText.replace(QDir::toNativeSeparators(wave), QDir::toNativeSeparators(fileName));
         }
@@ -835,11 +847,13 @@ bool TqzWaveMix::FinishMp3(const QString& wave, const QString& fileName)
     PB->setMaximum(std::max(1, Session.Mixer.TimeLen()));
     PB->setValue(0);
     QString errorText;
-    // Closing the dialog stops the encoder; the side file goes with it.
+    // Closing the dialog stops the encoder; the side files go with it. The
+    // MP3 and its lyrics take their names together.
     TDialogWork work(this, AbortFFmpeg);
     const bool ok = RunFFmpegJobBeside(
         fileName, [&](const QString& side) { return ConvertAudioToMp3(wave, side, 192000, 44100, 2); },
-        FFmpegOnProgress, errorText);
+        FFmpegOnProgress, work.OutputStop(), errorText,
+        [this, &fileName](TOutputGroup& group, QString& why) { return Session.MixLrcFile(group, fileName, why); });
     QFile::remove(wave);
     if (work.Closed())
         return false;
@@ -888,7 +902,6 @@ void TqzWaveMix::WorkerDone(bool ok, const QString& errorText)
 
 void TqzWaveMix::SaveDone(const QString& fileName)
 {
-    MixLrcFile(fileName);
     ShowMessage(this, QStringLiteral("Sound files have been saved."), MsgIcon::Information);
     ResultFile = fileName;
     if (CloseAfterSave)
@@ -900,11 +913,6 @@ void TqzWaveMix::Timer3Timer()
     Timer3->stop();
     if (CloseAfterSave)
         done(QDialog::Accepted);
-}
-
-void TqzWaveMix::MixLrcFile(const QString& TargetFile)
-{
-    Session.MixLrcFile(TargetFile);
 }
 
 // ---------------------------------------------------------------------------

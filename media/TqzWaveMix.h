@@ -85,7 +85,6 @@ public:
     // The add menu's two commands once the file is chosen.
     bool AddAudioFile(const QString& fileName);
     bool AddVideoFile(const QString& fileName);
-    void MixLrcFile(const QString& TargetFile);
     void Enb(bool Enabled);
     void AskForPTVideoSound();
     void AskForOtherVideoSound();

@@ -101,8 +101,11 @@ TVideoConvertResult TQzvConversion::ConvertVideo(const QString& source, const QS
             return Fail(ErrorText, TVideoConvertResult::WriteFailed, video.ErrorText);
         ++FramesWritten;
     }
-    if (!video.FinishVideo())
+    if (!video.FinishVideo(TOutputStop([this] { return FinishStop.Stopped() || Cancel; }))) {
+        if (Cancel)
+            return Fail(ErrorText, TVideoConvertResult::Cancelled, QStringLiteral("cancelled"));
         return Fail(ErrorText, TVideoConvertResult::WriteFailed, video.ErrorText);
+    }
     return TVideoConvertResult::Ok;
 }
 
@@ -142,8 +145,11 @@ TVideoConvertResult TQzvConversion::ConvertGif(const QString& source, const QStr
             break;
         }
     }
-    if (!video.FinishVideo())
+    if (!video.FinishVideo(TOutputStop([this] { return FinishStop.Stopped() || Cancel; }))) {
+        if (Cancel)
+            return Fail(ErrorText, TVideoConvertResult::Cancelled, QStringLiteral("cancelled"));
         return Fail(ErrorText, TVideoConvertResult::WriteFailed, video.ErrorText);
+    }
     return TVideoConvertResult::Ok;
 }
 
@@ -160,7 +166,8 @@ QString VideoSourceProblem(const QString& fileName)
 }
 
 bool RunFFmpegJobBeside(const QString& target, const std::function<bool(const QString& partName)>& job,
-                        const std::function<void(double seconds)>& onProgress, QString& errorText)
+                        const std::function<void(double seconds)>& onProgress, const TOutputStop& stop,
+                        QString& errorText, const TFilesBeside& besides)
 {
     errorText.clear();
     QString failure;
@@ -174,7 +181,7 @@ bool RunFFmpegJobBeside(const QString& target, const std::function<bool(const QS
             part = partName;
             return job(partName) && QFileInfo(partName).size() > 0;
         },
-        errorText);
+        stop, errorText, besides);
     FFmpegOnError = nullptr;
     FFmpegOnDone = nullptr;
     FFmpegOnProgress = nullptr;

@@ -6,6 +6,8 @@
 //
 // Outputs are written beside the target and take its place only when the run
 // ends well, so a failed run leaves any earlier file whole.
+#include "media/SoundTools.h"
+
 #include <QString>
 
 #include <functional>
@@ -32,6 +34,10 @@ public:
     // Set the same way to abandon the run (its dialog closed): the frames
     // written so far are dropped and an earlier target stays as it was.
     bool Cancel = false;
+    // Asked, with Cancel, just before the video takes the target's name: a
+    // dialog's close that comes as the last frame is written abandons the
+    // run too.
+    TOutputStop FinishStop;
 
     // Any video the frame reader opens into a QZV video at Fps. A source frame
     // goes to target frame Fps * time / 1000; frames that fall on a target
@@ -56,11 +62,13 @@ public:
 QString VideoSourceProblem(const QString& file);
 
 // Runs an ffmpeg job on a side file of target (WriteThroughSideFile,
-// media/SoundTools.h), which takes target's place only when the job
-// succeeded and wrote it, with the runner's callbacks installed only for the
+// media/SoundTools.h), which takes target's place, with the files besides
+// writes beside it, only when the job succeeded and wrote it and stop, asked
+// last, did not stop it; the runner's callbacks are installed only for the
 // run: progress goes to onProgress (seconds done) and a failure's text to
 // errorText, which names target and the reason. The callbacks only note the
 // end, so that the caller reports it once the output has taken the target's
 // place.
 bool RunFFmpegJobBeside(const QString& target, const std::function<bool(const QString& partName)>& job,
-                        const std::function<void(double seconds)>& onProgress, QString& errorText);
+                        const std::function<void(double seconds)>& onProgress, const TOutputStop& stop,
+                        QString& errorText, const TFilesBeside& besides = {});

@@ -205,6 +205,7 @@ void TForm63::BitBtn1Click()
     conversion.Fps = SpinEdit2->value();
     // Closing the dialog abandons the conversion: nothing is written.
     TDialogWork work(this, [&conversion] { conversion.Cancel = true; });
+    conversion.FinishStop = work.OutputStop();
     conversion.OnProgress = [this, &conversion](int done, int total) {
         PB->setValue(int(std::lround(done * 100.0 / total)));
         Label9->setText(QStringLiteral("Converting video, converted %1 frames, the remaining %2 frames, you can stop at "
@@ -327,6 +328,7 @@ void TForm87::BitBtn1Click()
     TQzvConversion conversion;
     // Closing the dialog abandons the conversion: nothing is written.
     TDialogWork work(this, [&conversion] { conversion.Cancel = true; });
+    conversion.FinishStop = work.OutputStop();
     conversion.OnProgress = [this](int done, int total) {
         PB->setRange(0, total);
         PB->setValue(done);
@@ -477,7 +479,9 @@ void TForm96::BitBtn1Click()
             // The dialog stays painted, and can be closed, for the whole run.
             PumpMessagesWhenDue();
         },
-        error);
+        // An Exit clicked after the encoder ended, before the video took its
+        // name, still stops it: the older file stays.
+        work.OutputStop(), error);
     if (work.Closed())
         return;
     BitBtn1->setEnabled(true);

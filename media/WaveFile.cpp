@@ -424,7 +424,7 @@ bool WaveFileWriter::Write(const void* data, std::int64_t bytes)
     return true;
 }
 
-bool WaveFileWriter::Close()
+bool WaveFileWriter::Close(const TOutputStop& stop)
 {
     if (!File) {
         ErrorText = QStringLiteral("The WAV file is not open");
@@ -438,8 +438,15 @@ bool WaveFileWriter::Close()
     ok = ok && File->seek(4) && File->write(reinterpret_cast<const char*>(size), 4) == 4;
     Put32(size, static_cast<std::uint32_t>(Written));
     ok = ok && File->seek(40) && File->write(reinterpret_cast<const char*>(size), 4) == 4;
+    // Asked last, once the file is whole: a stop that came while the end
+    // was written still keeps the older file.
+    if (ok && stop.Stopped()) {
+        Abandon();
+        ErrorText = QStringLiteral("Stopped.");
+        return false;
+    }
     const QString name = File->fileName();
-    ok = ok && File->commit();
+    ok = ok && File->commit(NoStop);
     const QString reason = ok ? QString() : DeviceReason(*File);
     File.reset();
     if (!ok) {
@@ -534,7 +541,7 @@ bool TWaveOut::Run()
         writer.Abandon();
         return false;
     }
-    if (!writer.Close()) {
+    if (!writer.Close(Stop)) {
         ErrorText = writer.ErrorText;
         return false;
     }
@@ -593,7 +600,7 @@ bool WritePcmToWave(const PcmAudio& pcm, const QString& fileName, QString& error
     WaveFileWriter writer;
     if (!writer.Open(fileName, pcm.SampleRate, pcm.Channels, 16)
         || !writer.Write(pcm.Samples.data(), static_cast<std::int64_t>(pcm.Samples.size() * sizeof(std::int16_t)))
-        || !writer.Close()) {
+        || !writer.Close(NoStop)) {
         errorText = writer.ErrorText;
         return false;
     }

@@ -8,9 +8,9 @@
 // here starts a thread: whoever wants the work in the background runs the
 // pull loop on a thread of its own.
 #include "platform/AudioDecoder.h"
+#include "platform/WriteFailure.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <atomic>
@@ -142,7 +142,10 @@ public:
 
     bool Open(const QString& fileName, int sampleRate, int channels, int bitsPerSample);
     bool Write(const void* data, std::int64_t bytes);
-    bool Close();
+    // Completes the file and puts it in the target's place, unless stop,
+    // asked just before, says the work was stopped (false, ErrorText
+    // "Stopped.", the target as it was).
+    bool Close(const TOutputStop& stop);
     void Abandon();
     bool IsOpen() const { return File != nullptr; }
     std::int64_t DataBytes() const { return Written; }
@@ -150,7 +153,7 @@ public:
     QString ErrorText;
 
 private:
-    std::unique_ptr<QSaveFile> File;
+    std::unique_ptr<TOutputFile> File;
     std::int64_t Written = 0;
 };
 

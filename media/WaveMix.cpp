@@ -6,6 +6,7 @@
 #include "media/Mp3Encoder.h"
 #include "media/SoundTools.h"
 #include "media/TempFiles.h"
+#include "platform/BesideFile.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
 
@@ -424,12 +425,22 @@ QStringList TWaveMixSession::LyricFilesBeside(const QString& targetFile) const
     return FilesBeside(MixLyricsKind(LyricFiles), targetFile);
 }
 
-bool TWaveMixSession::MixLrcFile(const QString& targetFile)
+bool TWaveMixSession::MixLrcFile(TOutputGroup& group, const QString& targetFile, QString& errorText)
 {
     const TMixLyrics kind = MixLyricsKind(LyricFiles);
     if (kind == TMixLyrics::None)
         return true;
     const QStringList files = FilesBeside(kind, targetFile);
+    const QString part = group.Add(files[0]);
+    if (part.isEmpty()) {
+        errorText = group.ErrorText;
+        return false;
+    }
+    // The part stands for the user's file in what went wrong.
+    const auto named = [&](bool ok) {
+        errorText.replace(QDir::toNativeSeparators(part), QDir::toNativeSeparators(files[0]));
+        return ok;
+    };
     const bool karaoke = kind == TMixLyrics::Karaoke;
     const QString title = QFileInfo(targetFile).completeBaseName();
     if (karaoke) {
@@ -444,7 +455,7 @@ bool TWaveMixSession::MixLrcFile(const QString& targetFile)
                 std::numeric_limits<std::int32_t>::max()));
             AppendKLOK(joined, rcd);
         }
-        return SaveKLOKFile(joined, files[0]);
+        return named(SaveKLOKFile(joined, part, &errorText));
     }
     TLRCList joined;
     joined.ti = title;
@@ -457,10 +468,35 @@ bool TWaveMixSession::MixLrcFile(const QString& targetFile)
                                                                    std::numeric_limits<std::int32_t>::max()));
         AppendLrcList(joined, list);
     }
-    const bool ok = WriteLrcFile(joined, files[0]);
+    // A karaoke file of the mix's name would be taken for its lyrics: it
+    // goes as the LRC file takes its place.
     if (QFileInfo::exists(files[1]))
-        QFile::remove(files[1]);
-    return ok;
+        group.Remove(files[1]);
+    return named(WriteLrcFile(joined, part, &errorText));
+}
+
+bool TWaveMixSession::SaveWave(const QString& fileName, const std::function<void(int)>& progress,
+                               const std::atomic<bool>* stop, QString& errorText)
+{
+    TOutputGroup group;
+    const QString part = group.Add(fileName);
+    if (part.isEmpty()) {
+        errorText = group.ErrorText;
+        return false;
+    }
+    if (!WriteWave(part, progress, stop, errorText)) {
+        errorText.replace(QDir::toNativeSeparators(part), QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    if (!MixLrcFile(group, fileName, errorText))
+        return false;
+    // The mix and its lyrics take their names together, unless the stop
+    // came first.
+    if (!group.Commit(stop)) {
+        errorText = group.ErrorText;
+        return false;
+    }
+    return true;
 }
 
 void TWaveMixSession::ParseNumber(const QString& text, double& value)

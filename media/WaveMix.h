@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <functional>
+
+class TOutputGroup;
 #include <memory>
 #include <vector>
 
@@ -97,11 +99,18 @@ public:
                    const std::atomic<bool>* stop, QString& errorText);
     bool WriteMp3(const QString& fileName, const std::function<void(int)>& progress, const std::atomic<bool>* stop,
                   QString& errorText);
+    // The prepared mix as a WAV file with its lyrics beside it (MixLrcFile),
+    // all taking their names together only when every one is written and
+    // stop, asked last, has not stopped the work.
+    bool SaveWave(const QString& fileName, const std::function<void(int)>& progress, const std::atomic<bool>* stop,
+                  QString& errorText);
     // Writes the lyrics of every row, each shifted by its start time, beside
-    // targetFile: one ".qzklok" file when any lyrics are karaoke lyrics,
-    // otherwise one ".lrc" file (a stale ".qzklok" of that name is removed).
-    // Nothing is written when no row has lyrics. False when writing failed.
-    bool MixLrcFile(const QString& targetFile);
+    // targetFile as parts of group, which puts them in place with the mix:
+    // one ".qzklok" file when any lyrics are karaoke lyrics, otherwise one
+    // ".lrc" file (a stale ".qzklok" of that name goes with them). Nothing is
+    // written when no row has lyrics. False with errorText (naming the file)
+    // when writing failed.
+    bool MixLrcFile(TOutputGroup& group, const QString& targetFile, QString& errorText);
     // The files MixLrcFile writes or removes beside targetFile: the karaoke
     // file alone, or the LRC file and then the karaoke file it removes; none
     // when no row has lyrics.

@@ -38,6 +38,30 @@ QString FreeFileBeside(const QString& target, const QString& ext, QString* reaso
     return CreateFreeFile([&](int n) { return base + QString::number(n) + ext; }, 1000, reason);
 }
 
+bool PutInPlace(const QString& file, const QString& target, const TOutputStop& stop, QString* reason, int* error)
+{
+    if (error)
+        *error = 0;
+    // The last moment a stop counts: from here the output takes its name.
+    if (stop.Stopped()) {
+        if (reason)
+            *reason = QStringLiteral("Stopped.");
+        return false;
+    }
+    const QString to = WrittenTarget(target);
+    // Made private; the output is not.
+    GivePlainWriteMode(file, to);
+    if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int why = errno;
+        if (reason)
+            *reason = SystemReason(why);
+        if (error)
+            *error = why;
+        return false;
+    }
+    return true;
+}
+
 QString KeepFileBeside(const QString& file, const QString& target)
 {
     const QFileInfo info(WrittenTarget(target));
@@ -69,14 +93,13 @@ TBesideFile::~TBesideFile()
     Discard();
 }
 
-bool TBesideFile::Commit()
+bool TBesideFile::Commit(const TOutputStop& stop)
 {
     if (name_.isEmpty())
         return false;
-    // Made private; the output is not.
-    GivePlainWriteMode(name_, target_);
-    if (std::rename(QFile::encodeName(name_).constData(), QFile::encodeName(target_).constData()) != 0) {
-        ErrorText = SystemReason(errno);
+    QString reason;
+    if (!PutInPlace(name_, target_, stop, &reason)) {
+        ErrorText = reason;
         Discard();
         return false;
     }
@@ -89,4 +112,73 @@ void TBesideFile::Discard()
     if (!name_.isEmpty())
         QFile::remove(name_);
     name_.clear();
+}
+
+TOutputGroup::~TOutputGroup()
+{
+    Discard();
+}
+
+QString TOutputGroup::Add(const QString& target)
+{
+    auto part = std::make_unique<TBesideFile>(target);
+    const QString name = part->FileName();
+    if (name.isEmpty()) {
+        ErrorText = CannotWriteText(target, part->ErrorText);
+        return QString();
+    }
+    Parts.push_back(std::move(part));
+    Targets << target;
+    return name;
+}
+
+void TOutputGroup::Remove(const QString& file)
+{
+    Removed << file;
+}
+
+bool TOutputGroup::Commit(const TOutputStop& stop)
+{
+    ErrorText.clear();
+    FailedFile.clear();
+    Reason.clear();
+    const auto failed = [this](int i, const QString& reason) {
+        if (!ErrorText.isEmpty())
+            return;
+        FailedFile = Targets[i];
+        Reason = reason;
+        ErrorText = CannotWriteText(FailedFile, reason);
+    };
+    // Asked once for all of them: a stop comes before the first rename or
+    // not at all.
+    if (stop.Stopped()) {
+        Discard();
+        ErrorText = QStringLiteral("Stopped.");
+        return false;
+    }
+    // A name that no file can take is found before any file takes its own.
+    for (int i = 0; i < Targets.size(); ++i)
+        if (QFileInfo(WrittenTarget(Targets[i])).isDir()) {
+            failed(i, SystemReason(EISDIR));
+            Discard();
+            return false;
+        }
+    if (!Parts.empty() && !Parts.front()->Commit(NoStop)) {
+        failed(0, Parts.front()->ErrorText);
+        Discard();
+        return false;
+    }
+    for (std::size_t i = 1; i < Parts.size(); ++i)
+        if (!Parts[i]->Commit(NoStop))
+            failed(int(i), Parts[i]->ErrorText);
+    for (const QString& file : Removed)
+        QFile::remove(file);
+    Parts.clear();
+    return ErrorText.isEmpty();
+}
+
+void TOutputGroup::Discard()
+{
+    // Each part deletes itself.
+    Parts.clear();
 }

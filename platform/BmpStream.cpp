@@ -656,5 +656,5 @@ bool SaveBmpFile(const Bitmap& bitmap, const QString& fileName)
     TOutputFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return false;
-    return file.commit();
+    return file.commit(NoStop);
 }

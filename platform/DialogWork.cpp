@@ -1,6 +1,10 @@
 #include "platform/DialogWork.h"
 
+#include "platform/MessageBox.h"
+
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QGuiApplication>
 
 TBusyCursor::TBusyCursor()
@@ -42,4 +46,31 @@ TDialogWork::~TDialogWork()
 {
     QObject::disconnect(OnFinished);
     QObject::disconnect(OnDestroyed);
+}
+
+TOutputStop WindowStop(std::function<bool()> stopped)
+{
+    return TOutputStop([stopped = std::move(stopped)] {
+        if (!stopped() && QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return stopped();
+    });
+}
+
+TOutputStop TDialogWork::OutputStop() const
+{
+    return WindowStop([state = State] { return state->Closed; });
+}
+
+void TellWorkEnded(const QStringList& written)
+{
+    QStringList files;
+    for (const QString& file : written)
+        files << QDir::toNativeSeparators(file);
+    const QString text =
+        QStringLiteral("The work had already ended when it was closed, and its files are kept:\n") + files.join(u'\n');
+    // Shown once the closing is over: not over the closing window, nor from
+    // within its closing (or its freeing).
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [text] { ShowMessage(nullptr, text, MsgIcon::Information); }, Qt::QueuedConnection);
 }

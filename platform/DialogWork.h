@@ -11,12 +11,23 @@
 // the outcome. Work that handles events while it runs (a loop that pumps them,
 // a program run that does) creates one on its stack; work on a thread of its
 // own has its owner (the worker) hold one.
+#include "platform/OutputStop.h"
+
 #include <QMetaObject>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 class QDialog;
+
+// What a work closed after it had put its files in place says, once the
+// closing is over: that it had ended, and the files it wrote.
+void TellWorkEnded(const QStringList& written);
+
+// The stop of an output made on a window's thread: the events waiting there
+// (a Close clicked as the work ended) are handled, then stopped is asked.
+TOutputStop WindowStop(std::function<bool()> stopped);
 
 class TBusyCursor {
 public:
@@ -40,6 +51,9 @@ public:
 
     // The dialog was closed or freed since this was made.
     bool Closed() const { return State->Closed; }
+    // The stop of the work's output: the events waiting on this thread (a
+    // Close clicked as the work ended) are handled, then Closed() is asked.
+    TOutputStop OutputStop() const;
 
 private:
     struct Shared {

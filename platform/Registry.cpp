@@ -269,7 +269,7 @@ bool SaveStore(const Store& store, QString& error)
     const QString fileName = Registry::StoreFileName();
     QDir().mkpath(SettingsStoreFolder());
     TOutputFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit(NoStop)) {
         error = QStringLiteral("Cannot write the settings store \"%1\": %2").arg(fileName, file.errorString());
         return false;
     }

@@ -44,7 +44,7 @@ QString WriteFailureText(const QString& text, const QString& fileName, const QSt
 bool SaveWholeFile(const QString& fileName, const QByteArray& bytes, QString& errorText)
 {
     TOutputFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit(NoStop)) {
         errorText = CannotWriteText(fileName, DeviceReason(file));
         return false;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // How an output that cannot be written is reported: every tool and generator
 // names the file the user chose and the system's reason, after its own text.
+#include "platform/OutputStop.h"
+
 #include <QSaveFile>
 #include <QString>
 
@@ -108,6 +110,15 @@ public:
     using File::File;
     using File::open;
     bool open(QIODevice::OpenMode mode) override { return File::open(mode | QIODevice::Unbuffered); }
+    // A file written beside its name takes it here, unless stop, asked
+    // first, says the output was stopped: then it is dropped and the older
+    // file stays (false).
+    bool commit(const TOutputStop& stop)
+    {
+        if (stop.Stopped())
+            File::cancelWriting();
+        return File::commit();
+    }
 
 protected:
     qint64 writeData(const char* data, qint64 size) override
@@ -126,7 +137,7 @@ protected:
     }
 };
 
-// A file written beside its name and renamed over it by commit() once whole;
-// a write the system refuses midway fails, and commit() then keeps the older
-// file.
+// A file written beside its name and renamed over it by commit(stop) once
+// whole; a write the system refuses midway fails, and commit then keeps the
+// older file.
 using TOutputFile = TWholeWritesFile<QSaveFile>;

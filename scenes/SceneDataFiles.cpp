@@ -311,7 +311,7 @@ bool WriteSceneData(const QString& fileName, const TSceneOption& option, int& ph
             }
             ReportProgress(hooks, i + 1, n);
         }
-        if (!file.commit())
+        if (!file.commit(NoStop))
             return false;
         photoIndex += n;
         return true;

@@ -5,6 +5,7 @@
 #include "media/MusicPreparation.h"
 #include "media/FFmpegRunner.h"
 #include "platform/BesideFile.h"
+#include "platform/DialogWork.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/OutputFileMode.h"
@@ -56,16 +57,16 @@ void RemoveTempFile(const QString& fileName)
 }
 
 bool PutSilentVideoInPlace(const QString& video, const QString& chosen, const QString& stayedText,
-                           QString& failureText)
+                           const TOutputStop& stop, QString& failureText)
 {
     // A link at the chosen name stays, naming the video.
     const QString target = WrittenTarget(chosen);
-    // The video was made as a private file; the output is not.
-    GivePlainWriteMode(video, target);
-    if (std::rename(QFile::encodeName(video).constData(), QFile::encodeName(target).constData()) == 0)
+    QString reason;
+    int why = 0;
+    if (PutInPlace(video, target, stop, &reason, &why))
         return true;
-    const int why = errno;
-    QString reason = SystemReason(why);
+    if (why == 0)
+        return false;
     if (why == EXDEV) {
         QFile::remove(target);
         if (CopyAsPlainWrite(video, target, &reason)) {
@@ -277,9 +278,11 @@ bool TAviSoundtrack::PlaceSilentVideo(const QString& videoFile, const QString& t
         return false;
     if (PutSilentVideoInPlace(videoFile, target,
                               QStringLiteral("Copy the video file failed! \r\n\r\n video files are now stored in: \r\n\r\n"),
-                              failure))
+                              WindowStop([this] { return IsCancelled(); }), failure))
         return true;
-    KeptVideo = videoFile;
+    // A video a message names stays; a stopped one goes.
+    if (!failure.isEmpty())
+        KeptVideo = videoFile;
     return false;
 }
 
@@ -333,7 +336,7 @@ bool TAviSoundtrack::MakeAvifileWithWav(const QString& videoFile, const QString&
         Enable(true);
         return false;
     }
-    const bool saved = AviWriter->SaveAs(target);
+    const bool saved = AviWriter->SaveAs(target, WindowStop([this] { return IsCancelled(); }));
     // A file that could not be written is no fault of the music: it is named
     // with the system's reason, and no advice about the music is given.
     const bool outputFailed = !saved && AviWriter->OutputFailed;

@@ -39,8 +39,10 @@ void RemoveTempFile(const QString& fileName);
 // video stays beside the target under a name the user sees (KeepFileBeside)
 // and failureText gets stayedText with its path, then the target and the
 // system's reason (the copy's own when a copy was tried).
+// A stop, asked first, leaves the video where it was made and says nothing
+// (false, failureText empty).
 bool PutSilentVideoInPlace(const QString& video, const QString& target, const QString& stayedText,
-                           QString& failureText);
+                           const TOutputStop& stop, QString& failureText);
 
 // What the soundtrack reads of the wizard's video page.
 struct TAviSoundtrackSettings {

@@ -53,7 +53,7 @@ TSlideshowAviResult MakeSlideshowAvi(TSlideshowVideo& video, TqzAviClass& writer
         errorText = rendered ? writer.ErrorText : video.ErrorText;
         return TSlideshowAviResult::RenderFailed;
     }
-    if (!file.Commit()) {
+    if (!file.Commit(VideoFileStop(video.Hooks))) {
         errorText = file.ErrorText;
         return TSlideshowAviResult::WriteFailed;
     }

@@ -139,7 +139,7 @@ TSlideshowMpegResult MakeSlideshowMpeg(TSlideshowVideo& video, const TSlideshowM
         errorText = rendered ? writer.ErrorText : video.ErrorText;
         return TSlideshowMpegResult::RenderFailed;
     }
-    if (!file.Commit()) {
+    if (!file.Commit(VideoFileStop(video.Hooks))) {
         errorText = file.ErrorText;
         return TSlideshowMpegResult::WriteFailed;
     }

@@ -575,3 +575,12 @@ bool TSlideshowVideo::Render(TSlideshowFrameSink& sink)
     }
     return false;
 }
+
+TOutputStop VideoFileStop(const TSlideshowVideoHooks& hooks)
+{
+    return TOutputStop([&hooks] {
+        if (hooks.Pump)
+            hooks.Pump();
+        return hooks.Cancelled && hooks.Cancelled();
+    });
+}

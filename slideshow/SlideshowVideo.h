@@ -138,6 +138,11 @@ struct TSlideshowVideoHooks {
     TVideoClipRenderer RenderVideoClip;
 };
 
+// The stop of a video's file, asked just before it takes its name: the user
+// interface breathes once more (Pump), so that a close given as the last
+// frame went out is seen, and Cancelled is asked.
+TOutputStop VideoFileStop(const TSlideshowVideoHooks& hooks);
+
 // The frames the opening clips write at the settings' size and rate, the
 // second that fades the last one into photo 1 included; 0 when no clip is on.
 // Counted by the rules the rendering draws them by, without drawing them.

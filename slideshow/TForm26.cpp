@@ -492,10 +492,13 @@ bool TForm26::MakeAviSteps(const QString& fileName)
         // failed video leaves an existing file as it was.
         TBesideFile beside(fileName);
         const bool made = !beside.FileName().isEmpty() && MakeAviVideo(beside.FileName());
-        if (made && beside.Commit()) {
+        if (made && beside.Commit(Work ? Work->OutputStop() : NoStop)) {
             Finish();
             return true;
         }
+        // Closed as the video was finished: it does not take the name.
+        if (Abandoned())
+            return Abandon();
         // A folder that takes no file, or a rename that failed, is named
         // with its reason; the video's own failures said theirs.
         if (!beside.ErrorText.isEmpty())
@@ -617,9 +620,12 @@ bool TForm26::PlaceSilentVideo(const QString& video, const QString& target, QStr
     if (!TqzAviClass::IsRiffFile(video))
         return false;
     if (PutSilentVideoInPlace(video, target,
-                              QString::fromUtf8("复制视频文件失败！\r\n\r\n视频文件现在的存放位置在：\r\n\r\n"), failure))
+                              QString::fromUtf8("复制视频文件失败！\r\n\r\n视频文件现在的存放位置在：\r\n\r\n"),
+                              Work ? Work->OutputStop() : NoStop, failure))
         return true;
-    KeptVideo = video;
+    // A video a message names stays; a stopped one goes.
+    if (!failure.isEmpty())
+        KeptVideo = video;
     return false;
 }
 
@@ -663,7 +669,7 @@ bool TForm26::MakeAvifileWithWav(const QString& video, const QString& wav, const
         Enb(true);
         return false;
     }
-    if (!Writer->SaveAs(target)) {
+    if (!Writer->SaveAs(target, Work ? Work->OutputStop() : NoStop)) {
         if (Abandoned())
             return Abandon();
         // A file that could not be written is no fault of the compressor: it

@@ -159,14 +159,12 @@ QString WithReason(const QString& text, const QString& reason)
     return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
 }
 
-// Moves a video made in private over to, readable as any new file of the user's.
-bool RenameFile(const QString& from, const QString& chosen)
+// Moves a video made in private over to, readable as any new file of the
+// user's (a link at the chosen name stays, naming the video), unless stop,
+// asked first, says otherwise.
+bool RenameFile(const QString& from, const QString& chosen, const TOutputStop& stop)
 {
-    // A link at the chosen name stays, naming the video.
-    const QString to = WrittenTarget(chosen);
-    QFile::remove(to);
-    GivePlainWriteMode(from, to);
-    return QFile::rename(from, to);
+    return PutInPlace(from, chosen, stop);
 }
 
 // A background picture that did not load was left out of the video and its
@@ -1147,7 +1145,7 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
                         return MuxVideoAac(temp, music, into, audioBitRate, audioCodecOrRate, 2);
                     },
                     full);
-            muxed = FFmpegDone && !closing && muxedFile.Commit();
+            muxed = FFmpegDone && !closing && muxedFile.Commit(WindowStop([this] { return closing; }));
             if (!muxed && !closing && full.isEmpty())
                 full = FullDiskReason(muxedFile.ErrorText);
         }
@@ -1171,7 +1169,7 @@ void TForm8::MakeMuxed(const QString& fileName, int videoType, int width, int he
                                : QStringLiteral("Synthetic audio and video failure!"),
                          MsgIcon::Error);
             // The silent video is kept as the result.
-            if (RenameFile(temp, fileName))
+            if (RenameFile(temp, fileName, WindowStop([this] { return closing; })))
                 UnregisterTempFile(temp);
         }
     }

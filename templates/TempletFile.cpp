@@ -138,8 +138,8 @@ bool TqzFastIniWrite::Save()
         ErrorText = CannotWriteText(fileName_, DeviceReason(file));
         return false;
     }
-    // The reason goes with the write that failed: commit() forgets it.
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // The reason goes with the write that failed: commit forgets it.
+    if (file.write(bytes) != bytes.size() || !file.commit(NoStop)) {
         ErrorText = WriteFailureText(TempletIncompleteText, fileName_, DeviceReason(file));
         return false;
     }

@@ -1,10 +1,13 @@
 // Every writer that can be stopped while it writes, stopped midway the way a
 // user stops it: its Close, Exit or Cancel, Esc, or the title bar, at a point
 // a seeded generator picks from its bar. The work ends promptly, the older
-// file under the output's name stays whole byte for byte, nothing is left
+// file under the output's name stays whole byte for byte with the older
+// files beside it (the lyrics of a join, merge or mix), nothing else is left
 // beside it, nothing is said, and the tool opened again writes the whole
-// output. One list says, of every writer of the program, whether it has such
-// a stop, and where a test of its own folder presses it instead.
+// output and its files. A stop that comes once a worker has put them in
+// place keeps them, byte for byte the whole run's, and says so. One list
+// says, of every writer of the program, whether it has such a stop, and
+// where a test of its own folder presses it instead.
 #include "album/AlbumModel.h"
 #include "app/TForm81.h"
 #include "album/Settings.h"
@@ -49,7 +52,9 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -73,6 +78,10 @@ struct TStopRun {
     std::function<bool()> WorkingAfter;
     // What must live as long as the dialog.
     std::vector<std::shared_ptr<void>> Keep;
+    // The files the writer puts beside its output (the extensions that take
+    // the place of the output's), and those the new output takes away.
+    QStringList Beside;
+    QStringList BesideGone;
 };
 
 struct TStopRow {
@@ -128,12 +137,21 @@ void AnswerVideoDialogs(TStopRun& run)
     };
 }
 
+// Lyrics beside a sound of the material, which a writer that merges lyrics
+// writes beside its output.
+void GiveLyrics(const QString& sound)
+{
+    EXPECT_TRUE(WriteTestFile(ChangeFileExt(sound, QStringLiteral(".lrc")), "[ti:Piece]\r\n[00:01.00]a line\r\n"));
+}
+
 std::function<void(TStopRun&)> MusicMerge(bool mp3)
 {
     return [mp3](TStopRun& run) {
         auto& form = MakeDialog<TForm42>(run);
-        form.AddFiles({LongMp3(run.Material, QStringLiteral("a.mp3"), mp3 ? 2 : 6),
-                       LongMp3(run.Material, QStringLiteral("b.mp3"), mp3 ? 2 : 6)});
+        const QString a = LongMp3(run.Material, QStringLiteral("a.mp3"), mp3 ? 2 : 6);
+        GiveLyrics(a);
+        form.AddFiles({a, LongMp3(run.Material, QStringLiteral("b.mp3"), mp3 ? 2 : 6)});
+        run.Beside = {QStringLiteral(".lrc"), QStringLiteral(".qzklok")};
         run.StopButton = form.Button7;
         run.Bar = form.PB1;
         run.Start = [&form, &run, mp3] { form.MergeTo(run.Target, mp3); };
@@ -150,6 +168,11 @@ std::function<void(TStopRun&)> SoundMix(bool mp3)
         if (!QFileInfo::exists(wave)) {
             EXPECT_TRUE(MakeTone(wave, mp3 ? 240 : 600));
         }
+        // LRC lyrics: the mix's LRC file, and a karaoke file of its name
+        // taken away.
+        GiveLyrics(wave);
+        run.Beside = {QStringLiteral(".lrc")};
+        run.BesideGone = {QStringLiteral(".qzklok")};
         // The mixer owns its working copy and deletes it when it goes.
         const QString working = run.Material + QStringLiteral("/working.wav");
         QFile::remove(working);
@@ -269,7 +292,10 @@ const std::vector<TStopRow>& StopRows()
         {TWriter::Mp3Join, "Esc", "", "joined.mp3",
          [](TStopRun& run) {
              auto& form = MakeDialog<TForm16>(run);
-             form.AddFiles(QStringList(8, LongMp3(run.Material, QStringLiteral("a.mp3"), 10)));
+             const QString a = LongMp3(run.Material, QStringLiteral("a.mp3"), 10);
+             GiveLyrics(a);
+             form.AddFiles(QStringList(8, a));
+             run.Beside = {QStringLiteral(".lrc")};
              run.Bar = form.Pb1;
              run.Start = [&form, &run] { form.MergeTo(run.Target); };
              run.WorkingAfter = [&form] { return form.Worker->Running(); };
@@ -404,31 +430,69 @@ private:
 };
 
 const QByteArray OlderBytes("the user's older file, kept whole\n");
+const QByteArray OlderBesideBytes("[00:00.00]the older file's lyrics, kept with it\r\n");
+
+// What a run left under the output's name and beside it: each file's bytes,
+// "" for none.
+using TWritten = std::map<QString, QByteArray>;
+
+QStringList BesideFiles(const TStopRun& run)
+{
+    QStringList files;
+    for (const QString& ext : run.Beside + run.BesideGone)
+        files << ChangeFileExt(run.Target, ext);
+    return files;
+}
+
+TWritten WrittenBy(const TStopRun& run)
+{
+    TWritten written;
+    for (const QString& file : QStringList{run.Target} + BesideFiles(run))
+        written[file] = QFileInfo::exists(file) ? ReadTestFile(file) : QByteArray();
+    return written;
+}
+
+// The older output and the older files beside it, as the user had them.
+void WriteOlderFiles(const TStopRun& run)
+{
+    ASSERT_TRUE(WriteTestFile(run.Target, OlderBytes));
+    for (const QString& file : BesideFiles(run))
+        ASSERT_TRUE(WriteTestFile(file, OlderBesideBytes));
+}
 
 // The run's writer started on its dialog and stopped by way once its bar has
-// passed percent.
-void StopMidway(TStopRun& run, TStopWay way, int percent)
+// passed percent. Either nothing is written: the older output stays with the
+// older files beside it, and nothing is said. Or the writer had put its
+// output in place before the stop came: then the new output stands with the
+// new files beside it (given back, to be held to the whole run's), and one
+// message says that the work had ended and what it kept.
+std::optional<TWritten> StopMidway(TStopRun& run, TStopWay way, int percent)
 {
     SCOPED_TRACE(std::string("stopped by ") + Name(way) + " at " + std::to_string(percent) + " %");
-    ASSERT_TRUE(WriteTestFile(run.Target, OlderBytes));
+    WriteOlderFiles(run);
+    if (testing::Test::HasFatalFailure())
+        return std::nullopt;
     const QString dir = QFileInfo(run.Target).path();
     const QStringList besideBefore = QDir(dir).entryList(QDir::Files | QDir::Hidden);
     const QStringList tempBefore = OurTempFiles();
     ScriptedMessages messages;
+    // The questions about the older files beside the output come before the
+    // work, and are answered Yes.
+    int asked = 0;
+    QElapsedTimer pressedAt;
+    messages.OnShown = [&](const ShownMessage& m) {
+        if (m.Buttons == MsgButtons::YesNo && !pressedAt.isValid())
+            ++asked;
+    };
+    const auto said = [&] { return messages.Shown.mid(asked); };
     run.Dialog->show();
     bool inCommand = false, ended = false;
     const auto working = [&] { return inCommand || (run.WorkingAfter && run.WorkingAfter()); };
-    QElapsedTimer pressedAt;
-    bool finishedFirst = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, run.Dialog.get(), [&] {
         if (pressedAt.isValid() || !working() || BarPercent(*run.Bar) < percent)
             return;
         pressedAt.start();
-        // A tool on a thread of its own may have put its whole output in
-        // place before its bar showed the stop's point: then it is that whole
-        // output, and nothing half-made, that the stop must leave.
-        finishedFirst = ReadTestFile(run.Target) != OlderBytes;
         switch (way) {
         case TStopWay::Button: run.StopButton->click(); break;
         case TStopWay::Escape: QTest::keyClick(run.Dialog.get(), Qt::Key_Escape); break;
@@ -442,36 +506,65 @@ void StopMidway(TStopRun& run, TStopWay way, int percent)
     EXPECT_TRUE(WaitUntil([&] { return pressedAt.isValid() || !working(); }));
     ended = WaitUntil([&] { return !working(); });
     watch.stop();
-    ASSERT_TRUE(ended) << "the work did not end";
-    ASSERT_TRUE(pressedAt.isValid()) << "the work ended before its bar came to the stop (bar at "
-                                     << BarPercent(*run.Bar) << " %), saying: "
-                                     << ShownTexts(messages).join(QStringLiteral(" | ")).toStdString();
+    if (!ended) {
+        ADD_FAILURE() << "the work did not end";
+        return std::nullopt;
+    }
+    if (!pressedAt.isValid()) {
+        ADD_FAILURE() << "the work ended before its bar came to the stop (bar at " << BarPercent(*run.Bar)
+                      << " %), saying: " << ShownTexts(messages).join(QStringLiteral(" | ")).toStdString();
+        return std::nullopt;
+    }
     EXPECT_LT(pressedAt.elapsed(), StopLimitMs) << "the work went on after the stop";
     EXPECT_TRUE(run.Dialog->isHidden());
     EXPECT_EQ(run.Dialog->result(), QDialog::Rejected);
-    // Nothing comes later either.
-    QTest::qWait(50);
-    EXPECT_TRUE(messages.Shown.isEmpty()) << ShownTexts(messages).join(QStringLiteral(" | ")).toStdString();
-    // Nor can a stop take back the renaming that puts such a tool's whole
-    // output in place when it comes during that last step: on a busy machine
-    // the bar may still show an earlier point while the worker renames.
-    const bool renamedAsStopped = run.WorkingAfter && ReadTestFile(run.Target) != OlderBytes;
-    if (finishedFirst || renamedAsStopped) {
-        EXPECT_GT(ReadTestFile(run.Target).size(), OlderBytes.size()) << "the output in place is whole";
+    const TWritten written = WrittenBy(run);
+    // A tool on a thread of its own may have put its output in place before
+    // its bar showed the stop's point, or while the stop came (on a busy
+    // machine the bar lags): then the output and every file beside it are the
+    // new ones, and the user is told so.
+    const bool kept = written.at(run.Target) != OlderBytes;
+    std::optional<TWritten> result;
+    QStringList besideAfter = besideBefore;
+    if (kept) {
+        EXPECT_TRUE(run.WorkingAfter) << "a tool that works on the window's thread wrote after its stop";
+        for (const QString& ext : run.Beside) {
+            const QString file = ChangeFileExt(run.Target, ext);
+            EXPECT_NE(written.at(file), OlderBesideBytes) << file.toStdString() << " stayed beside the new output";
+        }
+        for (const QString& ext : run.BesideGone) {
+            const QString file = ChangeFileExt(run.Target, ext);
+            EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString() << " stayed beside the new output";
+            besideAfter.removeOne(QFileInfo(file).fileName());
+        }
+        EXPECT_TRUE(WaitUntil([&] { return !said().isEmpty(); })) << "the kept output was not told";
+        QTest::qWait(50);
+        EXPECT_EQ(said().size(), 1) << ShownTexts(messages).join(QStringLiteral(" | ")).toStdString();
+        const QString told = said().value(0).Text;
+        EXPECT_TRUE(told.contains(QStringLiteral("had already ended")) && told.contains(QDir::toNativeSeparators(run.Target)))
+            << told.toStdString();
+        result = written;
     } else {
-        EXPECT_EQ(ReadTestFile(run.Target), OlderBytes);
+        for (const QString& file : BesideFiles(run))
+            EXPECT_EQ(written.at(file), OlderBesideBytes) << file.toStdString() << " is not the older file's";
+        // Nothing comes later either.
+        QTest::qWait(50);
+        EXPECT_TRUE(said().isEmpty()) << ShownTexts(messages).join(QStringLiteral(" | ")).toStdString();
     }
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), besideBefore);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), besideAfter);
     EXPECT_EQ(LeftOvers(dir), QStringList());
     EXPECT_EQ(OurTempFiles(), tempBefore) << OurTempFiles().join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    return result;
 }
 
-// The run's writer started on its dialog and left to end: the output is
-// written whole in the older file's place.
-void RunWhole(TStopRun& run)
+// The run's writer started on its dialog and left to end: the output and the
+// files beside it are written whole in the older files' place. What it wrote
+// is given back.
+TWritten RunWhole(TStopRun& run)
 {
     SCOPED_TRACE("opened again and left to end");
+    WriteOlderFiles(run);
     const QString dir = QFileInfo(run.Target).path();
     ScriptedMessages messages;
     run.Dialog->show();
@@ -479,10 +572,18 @@ void RunWhole(TStopRun& run)
     EXPECT_TRUE(WaitUntil([&] { return !run.WorkingAfter || !run.WorkingAfter(); }, 10 * WaitLimitMs));
     for (const ShownMessage& m : messages.Shown)
         EXPECT_NE(m.Icon, MsgIcon::Error) << m.Text.toStdString();
-    const QByteArray written = ReadTestFile(run.Target);
-    EXPECT_NE(written, OlderBytes) << "the second start wrote nothing";
-    EXPECT_GT(written.size(), OlderBytes.size());
+    const TWritten written = WrittenBy(run);
+    EXPECT_NE(written.at(run.Target), OlderBytes) << "the second start wrote nothing";
+    EXPECT_GT(written.at(run.Target).size(), OlderBytes.size());
+    for (const QString& ext : run.Beside) {
+        const QString file = ChangeFileExt(run.Target, ext);
+        EXPECT_FALSE(written.at(file).isEmpty()) << file.toStdString() << " was not written";
+        EXPECT_NE(written.at(file), OlderBesideBytes) << file.toStdString() << " was not written";
+    }
+    for (const QString& ext : run.BesideGone)
+        EXPECT_FALSE(QFileInfo::exists(ChangeFileExt(run.Target, ext)));
     EXPECT_EQ(LeftOvers(dir), QStringList());
+    return written;
 }
 
 // The writers stopped here fall into four tests, each of a length a busy
@@ -528,6 +629,8 @@ void StopEach(TStopGroup group)
             ASSERT_TRUE(preparing.Shown.isEmpty()) << ShownTexts(preparing).join(QStringLiteral(" | ")).toStdString();
             ASSERT_TRUE(run.Dialog && run.Bar && run.Start);
         };
+        // What a stop that came after the output was in place kept.
+        std::vector<TWritten> kept;
         for (int round = 0; round < 2; ++round) {
             TStopRun run;
             open(run);
@@ -542,7 +645,8 @@ void StopEach(TStopGroup group)
             if (round == 1 && seed % 3 == 0)
                 busy = std::make_unique<TBusyMachine>();
             SCOPED_TRACE(busy ? "on a busy machine" : "");
-            StopMidway(run, way, percent);
+            if (const std::optional<TWritten> written = StopMidway(run, way, percent))
+                kept.push_back(*written);
             if (testing::Test::HasFatalFailure())
                 return;
         }
@@ -550,7 +654,10 @@ void StopEach(TStopGroup group)
         open(run);
         if (testing::Test::HasFatalFailure())
             return;
-        RunWhole(run);
+        const TWritten whole = RunWhole(run);
+        // Kept, they are the whole output and its files, byte for byte.
+        for (const TWritten& written : kept)
+            EXPECT_TRUE(written == whole) << "a stop kept an output that is not the whole one";
     }
 }
 

@@ -408,23 +408,32 @@ TEST(FlashWizardMovie, LyricsAreDrawnAtTheChosenSize)
 }
 
 // A page that cannot be written stops the generate command with a message
-// and leaves no movie behind.
+// and leaves no movie behind: an older movie of the name stays as it was.
 TEST(FlashWizardMovie, APageThatCannotBeWrittenStopsWithAMessage)
 {
     MakeAlbum(1);
-    const QString dir = MakeTestDir(QStringLiteral("flashpagefail"));
-    const QString movie = dir + "/album.swf";
-    ASSERT_TRUE(QDir().mkpath(dir + "/album.html")) << "a folder takes the page's name";
-    TForm43 form(nullptr, {QStringLiteral("a")});
-    bool opened = false;
-    WriteMovieTo(form, movie, opened);
-    ScriptedMessages messages;
-    form.BitBtn55Click();
-    EXPECT_NE(form.result(), QDialog::Accepted);
-    ASSERT_EQ(messages.Shown.size(), 1);
-    EXPECT_TRUE(messages.Shown[0].Text.contains(dir + "/album.html")) << messages.Shown[0].Text.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(movie));
-    EXPECT_FALSE(opened);
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older movie of the name" : "no movie of the name");
+        const QString dir = MakeTestDir(QStringLiteral("flashpagefail"));
+        const QString movie = dir + "/album.swf";
+        ASSERT_TRUE(QDir().mkpath(dir + "/album.html")) << "a folder takes the page's name";
+        if (older)
+            ASSERT_TRUE(WriteTestFile(movie, "the older movie"));
+        TForm43 form(nullptr, {QStringLiteral("a")});
+        bool opened = false;
+        WriteMovieTo(form, movie, opened);
+        ScriptedMessages messages;
+        form.BitBtn55Click();
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        ASSERT_EQ(messages.Shown.size(), 1);
+        EXPECT_TRUE(messages.Shown[0].Text.contains(dir + "/album.html")) << messages.Shown[0].Text.toStdString();
+        if (older)
+            EXPECT_EQ(ReadTestFile(movie), "the older movie");
+        else
+            EXPECT_FALSE(QFileInfo::exists(movie));
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), older ? QStringList{"album.swf"} : QStringList{});
+        EXPECT_FALSE(opened);
+    }
 }
 
 // The page takes the movie's name with ".html": a movie named so is written
@@ -584,6 +593,38 @@ TEST(FlashWizardMovie, ClosingTheWizardStopsTheBuildAndWritesNothing)
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"album.swf"});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(form.Building());
+}
+
+// Closed while the movie file itself is written (the close reaches the
+// wizard once the movie is whole): the movie and its page do not take their
+// names, the earlier movie stays, and nothing is said.
+TEST(FlashWizardMovie, ClosingTheWizardAsTheMovieIsWrittenWritesNothing)
+{
+    MakeAlbum(2);
+    const QString dir = MakeTestDir(QStringLiteral("flashcloselate"));
+    const QString movie = dir + "/album.swf";
+    ASSERT_TRUE(WriteTestFile(movie, "earlier movie"));
+    TForm43 form(nullptr, {QStringLiteral("p0"), QStringLiteral("p1")});
+    bool opened = false;
+    WriteMovieTo(form, movie, opened);
+    form.show();
+    bool closed = false;
+    QObject::connect(form.Pb1, &QProgressBar::valueChanged, &form, [&] {
+        if (closed || form.Label55->text() != QStringLiteral("正在编译Flash..."))
+            return;
+        closed = true;
+        QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+    });
+    ScriptedMessages messages;
+    form.BitBtn55Click();
+    ASSERT_TRUE(closed) << "the movie file was not written";
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+    EXPECT_EQ(ReadTestFile(movie), QByteArray("earlier movie"));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"album.swf"});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // A mask name is a name in the mask folder: one from a settings file that

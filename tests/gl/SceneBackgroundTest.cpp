@@ -643,7 +643,7 @@ TEST_F(SceneBackground, EmbeddedVideoPlaysFromOurTemporaryFileAndIsDeletedWhenFr
                 }
             ASSERT_TRUE(writer.AddFrame(frame, 95));
         }
-        ASSERT_TRUE(writer.FinishVideo());
+        ASSERT_TRUE(writer.FinishVideo(NoStop));
     }
     const QByteArray video = ReadTestFile(videoPath);
     TSceneBackRecord r = GradientRecord(0);

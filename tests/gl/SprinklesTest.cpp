@@ -612,7 +612,7 @@ TEST_F(SprinklesTest, FullPlaneListIsPurgedThroughRemoval)
             Bitmap frame(64, 64, PixelFormat::pf24bit);
             ASSERT_TRUE(writer.AddFrame(frame, 90));
         }
-        ASSERT_TRUE(writer.FinishVideo());
+        ASSERT_TRUE(writer.FinishVideo(NoStop));
     }
     // Key 7 with a video in slot 0, key 0 in slots 1 to 999, key 1 in 1000.
     SprinkleArgs b;

@@ -370,7 +370,7 @@ TEST_F(AviWriterTest, MergeCopiesVideoAndSound)
         };
         ASSERT_TRUE(avi.OpenMergeSources(P("silent.avi"), P(c.sound))) << avi.ErrorText.toStdString();
         EXPECT_EQ(avi.StreamCount, 2);
-        ASSERT_TRUE(avi.SaveAs(target)) << avi.ErrorText.toStdString();
+        ASSERT_TRUE(avi.SaveAs(target, NoStop)) << avi.ErrorText.toStdString();
         EXPECT_TRUE(TqzAviClass::IsRiffFile(target));
 
         const QJsonArray streams = ProbeStreams(target);
@@ -395,7 +395,7 @@ TEST_F(AviWriterTest, MergeIntoItsOwnVideoFile)
     ASSERT_TRUE(MakeToneFile(P("tone.wav"), 0.4));
     TqzAviClass avi;
     ASSERT_TRUE(avi.OpenMergeSources(P("clip.avi"), P("tone.wav")));
-    ASSERT_TRUE(avi.SaveAs(P("clip.avi"))) << avi.ErrorText.toStdString();
+    ASSERT_TRUE(avi.SaveAs(P("clip.avi"), NoStop)) << avi.ErrorText.toStdString();
     const QJsonArray streams = ProbeStreams(P("clip.avi"));
     EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_read_frames"), 10);
     EXPECT_EQ(CountStreams(streams, "audio"), 1);
@@ -411,12 +411,12 @@ TEST_F(AviWriterTest, StoppedSaveFailsAndKeepsTheOldTarget)
     TqzAviClass avi;
     avi.OnSaveProgress = [](TqzAviClass*, int percent, bool& cont) { cont = percent < 40; };
     ASSERT_TRUE(avi.OpenMergeSources(P("clip.avi"), P("tone.wav")));
-    EXPECT_FALSE(avi.SaveAs(P("target.avi")));
+    EXPECT_FALSE(avi.SaveAs(P("target.avi"), NoStop));
     EXPECT_FALSE(avi.ErrorText.isEmpty());
     EXPECT_EQ(ReadTestFile(P("target.avi")), QByteArray("previous"));
     EXPECT_EQ(QDir(Dir).entryList(QDir::Hidden | QDir::Files).filter(".qzavi").size(), 0);
     // The sources were released: a second save has nothing to write.
-    EXPECT_FALSE(avi.SaveAs(P("again.avi")));
+    EXPECT_FALSE(avi.SaveAs(P("again.avi"), NoStop));
     EXPECT_FALSE(QFileInfo::exists(P("again.avi")));
 }
 
@@ -448,7 +448,7 @@ TEST_F(AviWriterTest, BadMergeSourcesFailWithTheirText)
         TqzAviClass avi;
         EXPECT_FALSE(avi.OpenMergeSources(P(c.video), P(c.sound))) << c.video << " + " << c.sound;
         EXPECT_EQ(avi.ErrorText, QString(c.text)) << c.video << " + " << c.sound;
-        EXPECT_FALSE(avi.SaveAs(P("never.avi")));
+        EXPECT_FALSE(avi.SaveAs(P("never.avi"), NoStop));
         EXPECT_FALSE(QFileInfo::exists(P("never.avi")));
     }
 }
@@ -463,7 +463,7 @@ TEST_F(AviWriterTest, TruncatedVideoFailsTheSave)
     // while copying.
     TqzAviClass avi;
     ASSERT_TRUE(avi.OpenMergeSources(P("cut.avi"), P("tone.wav")));
-    EXPECT_FALSE(avi.SaveAs(P("merged.avi")));
+    EXPECT_FALSE(avi.SaveAs(P("merged.avi"), NoStop));
     EXPECT_FALSE(avi.ErrorText.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(P("merged.avi")));
 }

@@ -3,6 +3,7 @@
 // or temporary file is left), nothing more is said, and the wait cursor goes.
 #include "album/Settings.h"
 #include "media/FFmpegRunner.h"
+#include "media/Mp3Encoder.h"
 #include "media/TForm11.h"
 #include "media/TForm15.h"
 #include "media/TForm16.h"
@@ -28,8 +29,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -199,6 +204,69 @@ TEST(CloseDuringWork, ToolsOnAThreadStopWithTheirDialog)
         EXPECT_EQ(LeftOvers(dir), QStringList());
         dialog.reset();
     }
+}
+
+// The merge of music files into MP3, closed midway on a busy machine, ends
+// promptly: the sound decoded and waiting for the encoder is dropped, not
+// encoded for nobody. A close takes less than encoding the sound that may
+// wait (four blocks of it) takes on this machine as it is now.
+TEST(CloseDuringWork, TheMergeStopsPromptlyOnABusyMachine)
+{
+    REQUIRE_FFMPEG();
+    const QString dir = MakeTestDir(QStringLiteral("closebusy"));
+    const QString mp3 = LongMp3(dir, QStringLiteral("long6.mp3"), 6);
+    ASSERT_FALSE(mp3.isEmpty());
+    const QString out = dir + QStringLiteral("/out.mp3");
+    // Busy threads on every core, twice over, as other programs keep a
+    // shared machine busy.
+    std::atomic<bool> done{false};
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back([&done] {
+            volatile unsigned long spin = 0;
+            while (!done.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+    // Six seconds of CD sound a block, four blocks: what the merge's encoder
+    // holds waiting at most.
+    QElapsedTimer encoding;
+    {
+        std::vector<std::int16_t> block(std::size_t(44100) * 2 * 6);
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = std::int16_t(8000 * std::sin(double(i / 2) * 440.0 * 6.283185307 / 44100.0));
+        TMp3FileWriter writer;
+        encoding.start();
+        ASSERT_TRUE(writer.Open(dir + QStringLiteral("/reference.mp3"), 44100, 2, 192));
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(writer.Write(reinterpret_cast<const char*>(block.data()), int(block.size() * 2)));
+        ASSERT_TRUE(writer.Close());
+    }
+    const qint64 encodingMs = encoding.elapsed();
+    for (const int percent : {10, 40, 70}) {
+        SCOPED_TRACE("closed at " + std::to_string(percent) + " %");
+        ASSERT_TRUE(WriteTestFile(out, "earlier output"));
+        ScriptedMessages messages;
+        TForm42 form;
+        form.AddFiles({mp3, mp3});
+        form.show();
+        ASSERT_TRUE(form.MergeTo(out, true));
+        ASSERT_TRUE(WaitUntil([&] { return form.PB1->value() >= percent || !form.Worker->Running(); }, 10 * WaitLimitMs));
+        ASSERT_TRUE(form.Worker->Running()) << "the merge ended before the close";
+        QElapsedTimer closing;
+        closing.start();
+        form.Button7->click();
+        const qint64 closeMs = closing.elapsed();
+        EXPECT_LT(closeMs, encodingMs) << "encoding four blocks of sound took " << encodingMs << " ms";
+        EXPECT_FALSE(form.Worker->Running());
+        EXPECT_TRUE(form.isHidden());
+        QTest::qWait(50);
+        EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+        EXPECT_EQ(ReadTestFile(out), QByteArray("earlier output"));
+        EXPECT_EQ(LeftOvers(dir), QStringList());
+    }
+    done = true;
+    for (std::thread& t : busy)
+        t.join();
 }
 
 // The tools that run the ffmpeg program, handling events meanwhile: format

@@ -9,6 +9,7 @@
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -188,4 +189,39 @@ TEST(MusicMerge, RefusalsAndFailedPiecesLeaveTheOutputWhole)
     form.ListView1->clearSelection();
     form.SetLyrics(dir + "/x.lrc");
     EXPECT_EQ(messages.Shown.back().Text, QStringLiteral("Please first select the music."));
+}
+
+// The rows may be moved and removed while the merge works on the list as it
+// stood when it began: the row selected and named is the one that holds the
+// piece at work, wherever it went, and none when it is gone.
+TEST(MusicMerge, TheRowShownIsThePieceAtWork)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("mergerows"));
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        ASSERT_TRUE(MakeTone(dir + "/" + name, 2.0));
+    TForm42 form;
+    form.AddFiles({dir + "/a.wav", dir + "/b.wav", dir + "/c.wav"});
+    form.show();
+    QStringList shown;
+    QObject::connect(form.Worker, &TToolWorker::Step, &form, [&](int piece) {
+        const int row = form.ListView1->Selected();
+        shown << QStringLiteral("piece %1: %2, %3")
+                     .arg(piece)
+                     .arg(row < 0 ? QStringLiteral("no row") : QFileInfo(form.ListView1->Cell(row, 0)).fileName())
+                     .arg(form.Label1->text().trimmed());
+    });
+    ASSERT_TRUE(form.MergeTo(dir + "/merged.wav", false));
+    // Before the merge has told of its second piece: "a" moved down below
+    // "b", and "c" removed.
+    form.ListView1->Select(0);
+    form.Button3->click();
+    form.ListView1->Select(2);
+    form.Button4->click();
+    ASSERT_EQ(form.ListView1->Column(0), (QStringList{dir + "/b.wav", dir + "/a.wav"}));
+    ASSERT_TRUE(form.Worker->Wait());
+    EXPECT_EQ(shown.join(" | ").toStdString(), "piece 0: a.wav, Processing the #2 music ... | "
+                                               "piece 1: b.wav, Merging the #1 music ... | "
+                                               "piece 2: no row, Merging the #3 music ...");
 }

@@ -74,7 +74,7 @@ protected:
             if (!writer.AddFrame(frame, 90))
                 return false;
         }
-        return writer.FinishVideo();
+        return writer.FinishVideo(NoStop);
     }
 
     QString dir_;
@@ -91,7 +91,7 @@ TEST_F(QzvVideoTest, HeaderBytesAreTheFileLayout)
         const QString path = Path(c.hasAlpha ? "alpha.qzv" : "plain.qzv");
         TqzZipVideo writer;
         ASSERT_TRUE(writer.CreateVideo(path, 64, 48, 25, c.hasAlpha)) << writer.ErrorText.toStdString();
-        ASSERT_TRUE(writer.FinishVideo()) << writer.ErrorText.toStdString();
+        ASSERT_TRUE(writer.FinishVideo(NoStop)) << writer.ErrorText.toStdString();
         EXPECT_EQ(ReadTestFile(path).toHex(), QByteArray(c.hex)) << c.hasAlpha;
 
         TqzZipVideo reader;
@@ -173,7 +173,7 @@ TEST_F(QzvVideoTest, FramesLargerThanTheLimitAreReadAtTheDrawnSize)
                                        [&](int x, int) { return x < 128 ? blue : red; },
                                        [](int x, int) { return x < 128 ? 0 : 255; });
             ASSERT_TRUE(writer.AddFrame(frame, 95));
-            ASSERT_TRUE(writer.FinishVideo());
+            ASSERT_TRUE(writer.FinishVideo(NoStop));
         }
         struct Case {
             int Limit;
@@ -218,7 +218,7 @@ TEST_F(QzvVideoTest, FramesLargerThanTheCutAreReadAsTheirTopLeftPart)
                                        [](int x, int y) { return Bgr{x, (x * y) % 256, y * 2}; },
                                        [](int x, int y) { return (x + y * 3) % 256; });
             ASSERT_TRUE(writer.AddFrame(frame, 95));
-            ASSERT_TRUE(writer.FinishVideo());
+            ASSERT_TRUE(writer.FinishVideo(NoStop));
         }
         Bitmap whole;
         {
@@ -255,7 +255,7 @@ TEST_F(QzvVideoTest, FrameWithoutAlphaInAlphaVideoIsOpaque)
     ASSERT_TRUE(writer.CreateVideo(path, 8, 8, 10, true));
     Bitmap frame = MakeSolid(8, 8, PixelFormat::pf24bit, FrameColor(1));
     ASSERT_TRUE(writer.AddFrame(frame, 90));
-    ASSERT_TRUE(writer.FinishVideo());
+    ASSERT_TRUE(writer.FinishVideo(NoStop));
 
     TqzZipVideo reader;
     ASSERT_TRUE(reader.OpenVideo(path));
@@ -281,7 +281,7 @@ TEST_F(QzvVideoTest, RepeatedFramesAreZeroLengthRecords)
             Bitmap same = MakeSolid(12, 6, format, FrameColor(3), 100);
             ASSERT_TRUE(writer.AddFrame(same, 90));
         }
-        ASSERT_TRUE(writer.FinishVideo());
+        ASSERT_TRUE(writer.FinishVideo(NoStop));
 
         const QByteArray file = ReadTestFile(path);
         const std::vector<Record> records = ReadRecords(file, hasAlpha);
@@ -335,7 +335,7 @@ TEST_F(QzvVideoTest, SingleByteDifferenceIsANewFrame)
         b.ScanLine(c.y)[c.x * b.BytesPerPixel() + c.channel] = 220;
         ASSERT_TRUE(writer.AddFrame(a, 90));
         ASSERT_TRUE(writer.AddFrame(b, 90));
-        ASSERT_TRUE(writer.FinishVideo());
+        ASSERT_TRUE(writer.FinishVideo(NoStop));
         const std::vector<Record> records = ReadRecords(ReadTestFile(path), hasAlpha);
         ASSERT_EQ(records.size(), 2u) << n;
         EXPECT_GT(records[1].jpeg, 0u) << "case " << n << " taken as a repeat";
@@ -365,7 +365,7 @@ TEST_F(QzvVideoTest, FramesOfAnotherSizeOrFormatAreNewFrames)
     ASSERT_TRUE(writer.AddFrame(c, 90));
     ASSERT_TRUE(writer.AddFrame(grey, 90));
     EXPECT_EQ(grey.Format(), PixelFormat::pf24bit); // made 24-bit before it is compared
-    ASSERT_TRUE(writer.FinishVideo());
+    ASSERT_TRUE(writer.FinishVideo(NoStop));
     const std::vector<Record> records = ReadRecords(ReadTestFile(path), false);
     ASSERT_EQ(records.size(), 4u);
     for (const Record& r : records)
@@ -664,12 +664,12 @@ TEST_F(QzvVideoTest, WriterRefusesBadArguments)
     EXPECT_TRUE(writer.ErrorText.startsWith("Cannot create the QZV file ")) << writer.ErrorText.toStdString();
     Bitmap frame = MakeSolid(4, 4, PixelFormat::pf24bit, FrameColor(0));
     EXPECT_FALSE(writer.AddFrame(frame, 50));
-    EXPECT_FALSE(writer.FinishVideo());
+    EXPECT_FALSE(writer.FinishVideo(NoStop));
 
     ASSERT_TRUE(writer.CreateVideo(Path("b.qzv"), 10, 10, 25, false));
     Bitmap empty;
     EXPECT_FALSE(writer.AddFrame(empty, 50));
-    EXPECT_TRUE(writer.FinishVideo());
+    EXPECT_TRUE(writer.FinishVideo(NoStop));
     EXPECT_FALSE(QFileInfo::exists(Path("a.qzv")));
 }
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <algorithm>
@@ -512,6 +513,60 @@ TEST(SoundTools, Mp3ToWavMatchesFFmpeg)
     }
     EXPECT_EQ(ReadTestFile(dir + "/text.wav"), QByteArray("earlier"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/m.wav"));
+}
+
+// After a conversion its bar stands full; the next source the user takes
+// or that is refused, browsed or at Start, puts it back at rest, under the
+// refusal too.
+TEST(SoundTools, Mp3ToWavBarRestsOnceAnotherSourceComes)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("mp3towavbar"));
+    ASSERT_TRUE(MakeTone(dir + "/song.mp3", 1.0));
+    ASSERT_TRUE(MakeTone(dir + "/other.mp3", 1.0));
+    ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", QByteArray(3000, 'x')));
+    TForm11 form;
+    form.show();
+    QList<int> barUnder;
+    messages.OnShown = [&](const ShownMessage&) { barUnder << form.PB->value(); };
+    const auto convert = [&] {
+        form.BitBtn1Click();
+        ASSERT_TRUE(form.Worker->Wait());
+        ASSERT_EQ(form.PB->value(), 100) << "the conversion did not end";
+    };
+    const auto browse = [&](const QString& name) {
+        TypeInNextFileDialog(dir, {name});
+        form.Button1Click();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> next;
+        bool refused;
+    };
+    const Step steps[] = {
+        {"a file that is no MP3 browsed", [&] { browse("text.mp3"); }, true},
+        {"another MP3 browsed", [&] { browse("other.mp3"); }, false},
+        {"a file that is no MP3 typed, then Start", [&] {
+             form.Edit1->setText(dir + "/text.mp3");
+             form.BitBtn1Click();
+         }, true},
+    };
+    form.SetSource(dir + "/song.mp3");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        form.Edit1->setText(dir + "/song.mp3");
+        form.Edit2->setText(dir + "/out.wav");
+        convert();
+        if (testing::Test::HasFatalFailure())
+            return;
+        barUnder.clear();
+        messages.Shown.clear();
+        step.next();
+        EXPECT_EQ(messages.Shown.size(), step.refused ? 1 : 0) << ShownTexts(messages).join(" | ").toStdString();
+        EXPECT_EQ(barUnder, step.refused ? QList<int>{0} : QList<int>{});
+        EXPECT_EQ(form.PB->value(), 0);
+    }
 }
 
 TEST(SoundTools, CopyWithoutId3v2)

@@ -19,10 +19,13 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -52,6 +55,27 @@ protected:
     {
         return MakeWithFFmpeg({"-f", "lavfi", "-i", QString("testsrc=s=64x48:r=10:d=%1").arg(seconds), "-c:v", "mpeg4"},
                               path);
+    }
+    // A stand-in for the encoder: a shell script that finds its output
+    // (its last argument) in out and runs body.
+    bool WriteEncoder(const QByteArray& body)
+    {
+        const QString script = Path("encoder.sh");
+        return WriteTestFile(script, "#!/bin/sh\nfor last; do :; done\nout=\"${last#file:}\"\n" + body)
+               && QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // A compression stopped by Exit: the earlier file stays whole, no part
+    // file is left, and no "Completed." comes for the user's Exit to fall on.
+    void ExpectStoppedWithTheEarlierFile(const TForm96& form, const ScriptedMessages& messages)
+    {
+        EXPECT_TRUE(form.isHidden());
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+        EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
+        EXPECT_FALSE(FFmpegRunning());
+        EXPECT_EQ(ReadTestFile(Path("earlier.mp4")), "earlier");
+        EXPECT_EQ(QDir(dir_).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"clip.avi", "earlier.mp4", "encoder.sh"}));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     static QStringList Texts(const ScriptedMessages& messages)
     {
@@ -309,19 +333,14 @@ TEST_F(VideoConversionDialogsTest, ExitClickedAsTheEncoderEndsStopsTheCompressio
     ASSERT_TRUE(WriteTestFile(Path("earlier.mp4"), "earlier"));
     // The encoder: many progress lines, its output, then the last line, at
     // 1.9 s, and its end.
-    ASSERT_TRUE(WriteTestFile(Path("encoder.sh"),
-                              "#!/bin/sh\n"
-                              "for last; do :; done\n"
-                              "out=\"${last#file:}\"\n"
-                              "i=10\n"
-                              "while [ $i -le 160 ]; do\n"
-                              "  printf 'size=       1kB time=00:00:01.%03d bitrate=   8.0kbits/s\\r' $((i * 5))\n"
-                              "  sleep 0.01\n"
-                              "  i=$((i + 1))\n"
-                              "done\n"
-                              "printf data > \"$out\"\n"
-                              "printf 'size=       1kB time=00:00:01.900 bitrate=   8.0kbits/s\\r'\n"));
-    QFile::setPermissions(Path("encoder.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(WriteEncoder("i=10\n"
+                             "while [ $i -le 160 ]; do\n"
+                             "  printf 'size=       1kB time=00:00:01.%03d bitrate=   8.0kbits/s\\r' $((i * 5))\n"
+                             "  sleep 0.01\n"
+                             "  i=$((i + 1))\n"
+                             "done\n"
+                             "printf data > \"$out\"\n"
+                             "printf 'size=       1kB time=00:00:01.900 bitrate=   8.0kbits/s\\r'\n"));
     const QString savedPath = FFmpegPath;
     ScriptedMessages messages;
     TForm96 form;
@@ -341,14 +360,104 @@ TEST_F(VideoConversionDialogsTest, ExitClickedAsTheEncoderEndsStopsTheCompressio
     form.BitBtn1->click();
     FFmpegPath = savedPath;
     ASSERT_TRUE(clicked) << "the encoder's last line was not shown";
-    EXPECT_TRUE(form.isHidden());
-    EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_TRUE(messages.Shown.isEmpty()) << messages.Shown.value(0).Text.toStdString();
-    EXPECT_FALSE(FFmpegRunning());
-    EXPECT_EQ(ReadTestFile(Path("earlier.mp4")), "earlier");
-    EXPECT_EQ(QDir(dir_).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"clip.avi", "earlier.mp4", "encoder.sh"}));
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ExpectStoppedWithTheEarlierFile(form, messages);
+}
+
+// Exit clicked after the encoder has ended, before its video has taken the
+// chosen name (the click reaches the window only then, as on a machine whose
+// window lags behind): the compression stops there. The earlier file stays
+// whole, nothing is left beside it, and no "Completed." follows.
+TEST_F(VideoConversionDialogsTest, ExitClickedAfterTheEncoderEndedKeepsTheEarlierFile)
+{
+    ASSERT_TRUE(MakeClip(Path("clip.avi")));
+    ASSERT_TRUE(WriteTestFile(Path("earlier.mp4"), "earlier"));
+    // The encoder: its progress, its output, and its end.
+    ASSERT_TRUE(WriteEncoder("printf 'size=       1kB time=00:00:01.000 bitrate=   8.0kbits/s\\r'\n"
+                             "printf data > \"$out\"\n"
+                             "printf 'size=       1kB time=00:00:01.900 bitrate=   8.0kbits/s\\r'\n"));
+    const QString savedPath = FFmpegPath;
+    ScriptedMessages messages;
+    TForm96 form;
+    FFmpegPath = Path("encoder.sh");
+    form.Edit1->setText(Path("clip.avi"));
+    chosen_ = Path("earlier.mp4");
+    form.show();
+    // Looks at every turn of the window's events: once the encoder has
+    // ended and while the compression has not yet returned, Exit is clicked.
+    bool compressing = false, clicked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+        if (!compressing || clicked || FFmpegRunning() || FFmpegMaxTime < 1.9)
+            return;
+        clicked = true;
+        form.BitBtn2->click();
+    });
+    watch.start(0);
+    compressing = true;
+    form.BitBtn1->click();
+    compressing = false;
+    watch.stop();
+    FFmpegPath = savedPath;
+    ASSERT_TRUE(clicked) << "the window heard nothing between the encoder's end and the video taking its name";
+    ExpectStoppedWithTheEarlierFile(form, messages);
+}
+
+// Exit clicked at any moment of a long compression, on a busy machine, acts
+// within the encoder's next few lines: not at the next progress report that
+// lets the window breathe (they do so at most every two seconds).
+TEST_F(VideoConversionDialogsTest, ExitActsPromptlyOnABusyMachine)
+{
+    ASSERT_TRUE(MakeClip(Path("clip.avi"), 30));
+    ASSERT_TRUE(WriteTestFile(Path("earlier.mp4"), "earlier"));
+    // The encoder: a progress line every 10 ms for half a minute, then its
+    // output.
+    ASSERT_TRUE(WriteEncoder("i=0\n"
+                             "while [ $i -lt 3000 ]; do\n"
+                             "  printf 'size=       1kB time=%d.%02d bitrate=   8.0kbits/s\\r' $((i / 100)) $((i % 100))\n"
+                             "  sleep 0.01\n"
+                             "  i=$((i + 1))\n"
+                             "done\n"
+                             "printf data > \"$out\"\n"));
+    const QString savedPath = FFmpegPath;
+    ScriptedMessages messages;
+    TForm96 form;
+    FFmpegPath = Path("encoder.sh");
+    form.Edit1->setText(Path("clip.avi"));
+    chosen_ = Path("earlier.mp4");
+    form.show();
+    // Busy threads on every core, as other programs keep a shared machine busy.
+    std::atomic<bool> done{false};
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back([&done] {
+            volatile unsigned long spin = 0;
+            while (!done.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+    // Three seconds into the run (hundreds of the encoder's lines) the user
+    // clicks Exit: the click waits in the queue until the window looks.
+    bool pressed = false;
+    QElapsedTimer pressedAt;
+    QObject::connect(form.PB, &QProgressBar::valueChanged, &form, [&](int value) {
+        if (value < 3000 || pressed)
+            return;
+        pressed = true;
+        pressedAt.start();
+        QMetaObject::invokeMethod(form.BitBtn2, &QPushButton::click, Qt::QueuedConnection);
+        // The progress report's own look at the window is not due now.
+        LastProcessMessagesTick = GetTickCount();
+    });
+    form.BitBtn1->click();
+    const qint64 took = pressed ? pressedAt.elapsed() : -1;
+    done = true;
+    for (std::thread& t : busy)
+        t.join();
+    FFmpegPath = savedPath;
+    ASSERT_TRUE(pressed) << "the encoder ended before Exit was clicked";
+    // Well under the two seconds between progress reports' looks, and many
+    // times the encoder's own wait for its next line.
+    EXPECT_LT(took, ProgressPumpInterval - 500);
+    ExpectStoppedWithTheEarlierFile(form, messages);
 }
 
 } // namespace

@@ -167,7 +167,7 @@ TEST_F(VideoConversionTest, BadSourcesAndTargetsWriteNothing)
     {
         TqzZipVideo none;
         ASSERT_TRUE(none.CreateVideo(Path("none.qzv"), 8, 8, 10, false));
-        ASSERT_TRUE(none.FinishVideo());
+        ASSERT_TRUE(none.FinishVideo(NoStop));
     }
     struct Case {
         QString source, target;

@@ -34,7 +34,7 @@ protected:
             Bitmap frame = MakeSolid(4, 4, PixelFormat::pf24bit, Bgr{20 * i, 128, 64});
             ASSERT_TRUE(writer.AddFrame(frame, 95));
         }
-        ASSERT_TRUE(writer.FinishVideo());
+        ASSERT_TRUE(writer.FinishVideo(NoStop));
     }
 
     QString dir_;

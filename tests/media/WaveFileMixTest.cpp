@@ -83,7 +83,7 @@ QString WriteSamples(const QString& dir, const QString& name, int channels, cons
     WaveFileWriter writer;
     EXPECT_TRUE(writer.Open(path, Rate, channels, 16)) << writer.ErrorText.toStdString();
     EXPECT_TRUE(writer.Write(samples.data(), static_cast<std::int64_t>(samples.size()) * 2));
-    EXPECT_TRUE(writer.Close()) << writer.ErrorText.toStdString();
+    EXPECT_TRUE(writer.Close(NoStop)) << writer.ErrorText.toStdString();
     return path;
 }
 
@@ -262,7 +262,7 @@ TEST(WaveFile, WriterHeaderAndRoundTrip)
     WaveFileWriter writer;
     ASSERT_TRUE(writer.Open(dir + "/odd.wav", 8000, 1, 8));
     ASSERT_TRUE(writer.Write("\x80\x81\x82", 3));
-    ASSERT_TRUE(writer.Close());
+    ASSERT_TRUE(writer.Close(NoStop));
     const QByteArray odd = ReadTestFile(dir + "/odd.wav");
     ASSERT_EQ(odd.size(), 48);
     EXPECT_EQ(odd.mid(4, 4), Le(40, 4));

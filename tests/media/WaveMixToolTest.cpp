@@ -11,6 +11,7 @@
 #include "media/TqzWaveMix.h"
 #include "media/WaveMix.h"
 #include "platform/AudioOutput.h"
+#include "platform/BesideFile.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -49,8 +50,18 @@ QString MakeWave(const QString& path, int ms, int rate = 44100, int channels = 2
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = std::int16_t(i % 200);
     EXPECT_TRUE(writer.Write(samples.data(), qint64(samples.size()) * 2));
-    EXPECT_TRUE(writer.Close());
+    EXPECT_TRUE(writer.Close(NoStop));
     return path;
+}
+
+// The rows' lyrics beside target, put in place at once.
+bool MixLyrics(TWaveMixSession& session, const QString& target)
+{
+    TOutputGroup group;
+    QString error;
+    if (!session.MixLrcFile(group, target, error))
+        return false;
+    return group.Commit(NoStop);
 }
 
 TWaveMixPlacement Place(const QString& start, int volume = 100, int bkVolume = 50, int fadeIn = 5, int fadeOut = 5)
@@ -286,7 +297,7 @@ TEST(WaveMixSession, LyricsAreCutToTheClipAndMergedShiftedByTheirStart)
 
     // The merged LRC as ffmpeg reads it; a stale karaoke file of the name goes.
     ASSERT_TRUE(WriteTestFile(out + "/mix.qzklok", "stale"));
-    ASSERT_TRUE(session.MixLrcFile(out + "/mix.wav"));
+    ASSERT_TRUE(MixLyrics(session, out + "/mix.wav"));
     EXPECT_FALSE(QFileInfo::exists(out + "/mix.qzklok"));
     const auto cues = CuesThroughFFmpeg(out + "/mix.lrc", out);
     const std::vector<std::pair<qint64, QString>> expected{{4000, "kept"}, {11000, "one a"}, {13000, "one b"}};
@@ -297,7 +308,7 @@ TEST(WaveMixSession, LyricsAreCutToTheClipAndMergedShiftedByTheirStart)
 
     // Moving a row keeps its own lyrics and start.
     ASSERT_TRUE(session.ExchangeRows(0, 1));
-    ASSERT_TRUE(session.MixLrcFile(out + "/moved.wav"));
+    ASSERT_TRUE(MixLyrics(session, out + "/moved.wav"));
     EXPECT_EQ(CuesThroughFFmpeg(out + "/moved.lrc", out), expected);
 
     // Karaoke lyrics beside LRC lyrics make one karaoke file.
@@ -310,7 +321,7 @@ TEST(WaveMixSession, LyricsAreCutToTheClipAndMergedShiftedByTheirStart)
     karaoke.LineCount = 1;
     ASSERT_TRUE(SaveKLOKFile(karaoke, dir + "/song.qzklok"));
     session.SetLyricFile(0, dir + "/song.qzklok");   // the row starting at 3 s
-    ASSERT_TRUE(session.MixLrcFile(out + "/kara.mp3"));
+    ASSERT_TRUE(MixLyrics(session, out + "/kara.mp3"));
     TqzKLOKRcd joined;
     ASSERT_TRUE(LoadKLOKFile(joined, out + "/kara.qzklok"));
     EXPECT_EQ(joined.Title, "kara");
@@ -347,7 +358,7 @@ TEST(WaveMixSession, LyricsAreCutToTheClipAndMergedShiftedByTheirStart)
     // Without any lyrics nothing is written.
     session.SetLyricFile(0, QString());
     session.SetLyricFile(1, dir + "/missing.lrc");
-    ASSERT_TRUE(session.MixLrcFile(out + "/none.wav"));
+    ASSERT_TRUE(MixLyrics(session, out + "/none.wav"));
     EXPECT_FALSE(QFileInfo::exists(out + "/none.lrc"));
     EXPECT_FALSE(QFileInfo::exists(out + "/none.qzklok"));
 }

@@ -37,7 +37,7 @@ QString WriteColourVideo(const QString& name)
         if (!writer.AddFrame(frame, 95))
             return {};
     }
-    return writer.FinishVideo() ? path : QString();
+    return writer.FinishVideo(NoStop) ? path : QString();
 }
 
 // The colour index of a decoded frame, judged by its middle pixel.
@@ -181,7 +181,7 @@ TEST(BackgroundFrameAhead, AVideoFrameShowsAsTheSamePictureDoesAsAStill)
         Bitmap second = BorderedPicture();
         ASSERT_TRUE(writer.AddFrame(first, 90));
         ASSERT_TRUE(writer.AddFrame(second, 90));
-        ASSERT_TRUE(writer.FinishVideo());
+        ASSERT_TRUE(writer.FinishVideo(NoStop));
     }
     // The second frame as the decoder gives it.
     Bitmap decoded;

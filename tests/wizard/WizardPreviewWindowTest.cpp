@@ -203,7 +203,7 @@ TEST(WizardPreviewWindow, AVideoBackgroundAdvancesWithTheClock)
                 }
             ASSERT_TRUE(writer.AddFrame(frame, 95));
         }
-        ASSERT_TRUE(writer.FinishVideo());
+        ASSERT_TRUE(writer.FinishVideo(NoStop));
     }
     WindowWizard w;
     w.settings.ChooseBackgroundFile(video);
