@@ -12,6 +12,7 @@
 #include "platform/WriteFailure.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/WizardControls.h"
+#include "platform/OutputName.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -237,7 +238,7 @@ TSourceRefusal TForm48::SourceRefusal(const QString& source) const
     return {QStringLiteral("This file is not a sound file and cannot be converted:"), source, why};
 }
 
-bool TForm48::ConvertTo(int kind, const QString& target)
+bool TForm48::ConvertTo(int kind, const QString& chosen)
 {
     const QString source = Edit1->text();
     if (RefuseMissingSource())
@@ -249,7 +250,9 @@ bool TForm48::ConvertTo(int kind, const QString& target)
         Edit1->setFocus();
         return false;
     }
-    if (RefuseOwnSource(target))
+    const QString target = TakeOutputName(this, TWriter::MusicFormat, chosen,
+                                          kind == 0 ? QStringLiteral(".wav") : QStringLiteral(".mp3"));
+    if (target.isEmpty() || RefuseOwnSource(target))
         return false;
     UpdateFFmpegph();
     PB1->setMaximum(MeasureSoundLength(source));

@@ -13,6 +13,7 @@
 #include "platform/TickCount.h"
 #include "platform/SaveRefusal.h"
 #include "platform/ToolSource.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -767,13 +768,17 @@ void TForm64::SaveClick()
         return;
     // The lyrics file read is refused before any question about replacing
     // it, and the dialog opens again for another name.
-    const QString file = AskAgainWhileRefused(
-        [this](const TSaveRefusal& refuse) {
-            return ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"),
-                              SafeFileName(Edit2->text() + QStringLiteral(" - ") + Edit3->text() + QStringLiteral(".qzklok")),
-                              true, QStringLiteral(".qzklok"), refuse);
-        },
-        [this](const QString& name) { return RefuseKaraokeOverItsLyrics(this, name, LyricsReadFrom); });
+    const QString file = TakeOutputName(
+        this, TWriter::EasyKaraoke,
+        AskAgainWhileRefused(
+            [this](const TSaveRefusal& refuse) {
+                return ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"),
+                                  SafeFileName(Edit2->text() + QStringLiteral(" - ") + Edit3->text()
+                                               + QStringLiteral(".qzklok")),
+                                  true, QStringLiteral(".qzklok"), refuse);
+            },
+            [this](const QString& name) { return RefuseKaraokeOverItsLyrics(this, name, LyricsReadFrom); }),
+        QStringLiteral(".qzklok"));
     if (!file.isEmpty())
         SaveTo(file);
 }

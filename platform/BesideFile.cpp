@@ -38,6 +38,16 @@ QString FreeFileBeside(const QString& target, const QString& ext, QString* reaso
     return CreateFreeFile([&](int n) { return base + QString::number(n) + ext; }, 1000, reason);
 }
 
+QString OutputOfSideFile(const QString& file)
+{
+    static const QRegularExpression sideName(QStringLiteral("^\\.~(.+)\\.part\\d+(\\.[^./]*)?$"));
+    const QFileInfo info(file);
+    const QRegularExpressionMatch side = sideName.match(info.fileName());
+    if (!side.hasMatch())
+        return file;
+    return info.absolutePath() + QStringLiteral("/") + side.captured(1) + side.captured(2);
+}
+
 QString KeepFileBeside(const QString& file, const QString& target)
 {
     const QFileInfo info(WrittenTarget(target));

@@ -13,6 +13,7 @@
 #include "platform/WizardControls.h"
 #include "platform/ListRows.h"
 #include "slideshow/MusicPreview.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -542,7 +543,9 @@ void TForm17::Button9Click()
 
 void TForm17::BitBtn5Click()
 {
-    const QString fileName = ChooseSaveFile(QStringLiteral("EXE |*.exe"), QStringLiteral(".exe"));
+    const QString fileName = TakeOutputName(this, TWriter::Book,
+                                            ChooseSaveFile(QStringLiteral("EXE |*.exe"), QStringLiteral(".exe")),
+                                            QStringLiteral(".exe"), QStringLiteral("EXE |*.exe"));
     if (fileName.isEmpty())
         return;
     TBookWizardSettings settings = Settings();

@@ -21,6 +21,7 @@
 #include "slideshow/SlideshowVideo.h"
 #include "media/LyricFiles.h"
 #include "media/LyricLookup.h"
+#include "platform/OutputName.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -352,7 +353,9 @@ void TForm26::BitBtn1Click()
         Edit14->setFocus();
         return;
     }
-    const QString fileName = ChooseSaveFile(QString::fromUtf8("AVI 视频 (*.avi)|*.avi"), QStringLiteral(".avi"));
+    const QString filter = QString::fromUtf8("AVI 视频 (*.avi)|*.avi");
+    const QString fileName =
+        TakeOutputName(this, TWriter::PanZoomAvi, ChooseSaveFile(filter, QStringLiteral(".avi")), QStringLiteral(".avi"), filter);
     if (!fileName.isEmpty())
         MakeAvi(fileName);
 }

@@ -536,6 +536,6 @@ private:
     // The options last chosen in each video option dialog.
     TChosenVideoOptions chosenVideoOptions_;
     QString frameLyrics;
-    QString ChooseVideoFile(const QString& filter, const QString& defaultExt);
+    QString ChooseVideoFile(TWriter writer, const QString& filter, const QString& defaultExt);
     bool videoCursor = false;
 };

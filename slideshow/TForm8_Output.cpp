@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,8 +118,12 @@ void TForm8::BitBtn5Click()
     MarkAlbumIfChanged(before);
     WriteRegistrySettings(true);
 
-    const QString fileName = Tag == 1 ? ChooseSaveFile(QStringLiteral("Screen Saver (*.scr)|*.scr"), QStringLiteral(".scr"))
-                                      : ChooseSaveFile(QStringLiteral("Exe (*.exe)|*.exe"), QStringLiteral(".exe"));
+    const bool screensaver = Tag == 1;
+    const QString filter = screensaver ? QStringLiteral("Screen Saver (*.scr)|*.scr") : QStringLiteral("Exe (*.exe)|*.exe");
+    const QString ext = screensaver ? QStringLiteral(".scr") : QStringLiteral(".exe");
+    const QString fileName =
+        TakeOutputName(this, screensaver ? TWriter::SlideshowScreensaver : TWriter::SlideshowExe,
+                       ChooseSaveFile(filter, ext), ext, filter);
     if (fileName.isEmpty())
         return;
     GenerateExe(fileName);

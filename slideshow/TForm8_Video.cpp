@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/OutputFileMode.h"
+#include "platform/OutputName.h"
 #include "slideshow/PhotoTextOverlay.h"
 #include "album/Settings.h"
 #include "platform/WriteFailure.h"
@@ -637,16 +638,17 @@ void TForm8::RunFormat(QAction* action)
         FLV1Click();
 }
 
-QString TForm8::ChooseVideoFile(const QString& filter, const QString& defaultExt)
+QString TForm8::ChooseVideoFile(TWriter writer, const QString& filter, const QString& defaultExt)
 {
-    return ChooseSaveFile ? ChooseSaveFile(filter, defaultExt) : QString();
+    return TakeOutputName(this, writer, ChooseSaveFile ? ChooseSaveFile(filter, defaultExt) : QString(), defaultExt,
+                          filter);
 }
 
 // ---- AVI ---------------------------------------------------------------------------
 
 void TForm8::AVI1Click()
 {
-    const QString fileName = ChooseVideoFile(QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
+    const QString fileName = ChooseVideoFile(TWriter::SlideshowAvi, QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -807,7 +809,7 @@ bool TForm8::MakeMpgVideo(const QString& fileName, const QString& audioFile, boo
 void TForm8::VCD1Click()
 {
     const QString fileName =
-        ChooseVideoFile(QStringLiteral("MPG Video (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
+        ChooseVideoFile(TWriter::SlideshowVcd, QStringLiteral("MPG Video (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -817,7 +819,7 @@ void TForm8::VCD1Click()
 void TForm8::SVCDVCD1Click()
 {
     const QString fileName =
-        ChooseVideoFile(QStringLiteral("SVCD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
+        ChooseVideoFile(TWriter::SlideshowSvcd, QStringLiteral("SVCD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -827,7 +829,7 @@ void TForm8::SVCDVCD1Click()
 void TForm8::DVD1Click()
 {
     const QString fileName =
-        ChooseVideoFile(QStringLiteral("DVD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
+        ChooseVideoFile(TWriter::SlideshowDvd, QStringLiteral("DVD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -974,7 +976,7 @@ QString TForm8::RepeatedMusic(int bitRate, int sampleRate, bool chineseTexts)
 
 void TForm8::WMV1Click()
 {
-    const QString fileName = ChooseVideoFile(QStringLiteral("WMV Video (*.wmv)|*.wmv"), QStringLiteral(".wmv"));
+    const QString fileName = ChooseVideoFile(TWriter::SlideshowWmv, QStringLiteral("WMV Video (*.wmv)|*.wmv"), QStringLiteral(".wmv"));
     if (!fileName.isEmpty())
         MakeWMV(fileName);
 }
@@ -985,7 +987,7 @@ void TForm8::FLV1Click()
         ComboBox1->setCurrentText(QStringLiteral("MP3"));
         ComboBox1Click();
     }
-    const QString fileName = ChooseVideoFile(QStringLiteral("FLV 视频文件 (*.flv)|*.flv"), QStringLiteral(".flv"));
+    const QString fileName = ChooseVideoFile(TWriter::SlideshowFlv, QStringLiteral("FLV 视频文件 (*.flv)|*.flv"), QStringLiteral(".flv"));
     if (!fileName.isEmpty())
         MakeFLV(fileName);
 }
@@ -1017,7 +1019,7 @@ bool TForm8::AskVideoOptions(TVideoOptionsKind kind, TVideoFileOptions& options)
 
 void TForm8::N3GP1Click()
 {
-    const QString fileName = ChooseVideoFile(QStringLiteral("3GP Video (*.3gp)|*.3gp"), QStringLiteral(".3gp"));
+    const QString fileName = ChooseVideoFile(TWriter::Slideshow3gp, QStringLiteral("3GP Video (*.3gp)|*.3gp"), QStringLiteral(".3gp"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -1043,7 +1045,8 @@ void TForm8::MPG1Click()
 void TForm8::ChooseAndMakeMp4(const QString& filter, const QString& ext, TVideoOptionsKind kind, int videoKbps,
                               int audioKbps)
 {
-    const QString fileName = ChooseVideoFile(filter, ext);
+    const QString fileName =
+        ChooseVideoFile(kind == TVideoOptionsKind::Mpg ? TWriter::SlideshowMpg : TWriter::SlideshowMp4, filter, ext);
     if (fileName.isEmpty())
         return;
     TVideoFileOptions options;

@@ -23,6 +23,7 @@
 #include "platform/WizardControls.h"
 #include "templates/TempletFile.h"
 #include "templates/TempletPaths.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -220,7 +221,9 @@ void TForm21::BitBtn55Click()
         // A screensaver always fills the screen.
         s.SetChecked(&S::Rb6, true);
     }
-    const QString fileName = ChooseSaveFile ? ChooseSaveFile(filter, ext, GetOkFileName(s.Edit1) + ext) : QString();
+    const QString fileName = TakeOutputName(
+        this, PackageWriter(), ChooseSaveFile ? ChooseSaveFile(filter, ext, GetOkFileName(s.Edit1) + ext) : QString(),
+        ext, filter);
     if (fileName.isEmpty())
         return;
     // A folder that takes no file is named at once, before a video is

@@ -30,6 +30,7 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/OutputName.h"
 #include "platform/WizardControls.h"
 #include "gl/EglOffscreenTarget.h"
 #include "platform/ShowInFolder.h"
@@ -73,16 +74,6 @@ QAction* Item(QMenu* menu, const QString& name, const QString& caption)
     QAction* a = menu->addAction(caption);
     a->setObjectName(name);
     return a;
-}
-
-QString WithExt(const QString& fileName, const QString& ext)
-{
-    const QFileInfo info(fileName);
-    // The format's extension typed in any case stays as typed: on this file
-    // system "CLIP.MP4" and "CLIP.mp4" are two files.
-    if (info.suffix().compare(ext.mid(1), Qt::CaseInsensitive) == 0)
-        return fileName;
-    return info.path() + QStringLiteral("/") + info.completeBaseName() + ext;
 }
 
 // Red and cyan glasses, the sign of the colour anaglyph choices.
@@ -692,12 +683,7 @@ QString TWizardPageVideo::ChooseOutput(TWriter writer, const QString& filter, co
 
 QString TWizardPageVideo::WithOutputExt(const QString& chosen) const
 {
-    if (chosen.isEmpty())
-        return QString();
-    const QString made = WithExt(chosen, outputExt_);
-    if (made != chosen && !ConfirmReplaceMadeNames(&wizard_, outputWriter_, {made}))
-        return QString();
-    return made;
+    return TakeOutputName(&wizard_, outputWriter_, chosen, outputExt_, outputFilter_);
 }
 
 bool TWizardPageVideo::AskOtherOutput(const QString& warning, QString& path)

@@ -71,6 +71,8 @@ TEST_F(VideoConversionDialogsTest, QzvConversionDialogAcceptsOnlyAWrittenVideo)
 {
     ASSERT_TRUE(MakeClip(Path("clip.avi")));
     ASSERT_TRUE(WriteTestFile(Path("earlier.qzv"), "earlier"));
+    // A video named as a QZV, typed as its own output.
+    ASSERT_TRUE(QFile::copy(Path("clip.avi"), Path("avi-named.qzv")));
     struct Case {
         QString source, target;
         int result;
@@ -81,7 +83,10 @@ TEST_F(VideoConversionDialogsTest, QzvConversionDialogAcceptsOnlyAWrittenVideo)
         {Path("clip.avi"), "", -1, {"Please enter a location after the file is converted to QZV."}},
         {Path("missing.avi"), Path("earlier.qzv"), QDialog::Rejected,
          {"Open source video file failed!\n" + Path("missing.avi") + ": No such file or directory"}},
-        {Path("clip.avi"), Path("clip.avi"), -1, {"Target file can not be the same as the source file."}},
+        // The source's name typed is given the QZV's extension: the
+        // source stays, the QZV goes beside it.
+        {Path("clip.avi"), Path("clip.avi"), QDialog::Accepted, {}},
+        {Path("avi-named.qzv"), Path("avi-named.qzv"), -1, {"Target file can not be the same as the source file."}},
         {Path("clip.avi"), Path("none/clip.qzv"), -1,
          {"Failed to create QZV video files!\nCannot create the QZV file " + Path("none/clip.qzv")
           + ": No such file or directory"}},
@@ -100,6 +105,7 @@ TEST_F(VideoConversionDialogsTest, QzvConversionDialogAcceptsOnlyAWrittenVideo)
         EXPECT_TRUE(form.BitBtn1->isEnabled());
     }
     EXPECT_GT(QFileInfo(Path("clip.qzv")).size(), 100);
+    EXPECT_GT(QFileInfo(Path("clip.avi.qzv")).size(), 100);
     EXPECT_EQ(ReadTestFile(Path("earlier.qzv")), "earlier");
     EXPECT_GT(QFileInfo(Path("clip.avi")).size(), 1000);
 }
