@@ -110,6 +110,38 @@ TEST_F(VideoConversionDialogsTest, QzvConversionDialogAcceptsOnlyAWrittenVideo)
     EXPECT_GT(QFileInfo(Path("clip.avi")).size(), 1000);
 }
 
+// The conversion the wizard offers hands back the QZV as written: a name
+// typed into its box with another extension gets the QZV's after it, so
+// the package receives a QZV by its name.
+TEST_F(VideoConversionDialogsTest, TheWizardsConversionHandsBackTheQzvAsWritten)
+{
+    ASSERT_TRUE(MakeClip(Path("clip.avi")));
+    for (const auto& [typed, written] :
+         {std::pair{"Video001.qzvn", "Video001.qzvn.qzv"}, {"party 17.12.2026", "party 17.12.2026.qzv"},
+          {"clip.QZV", "clip.QZV"}}) {
+        SCOPED_TRACE(typed);
+        ScriptedMessages messages;
+        OnNextModalWidget(
+            [this, typed = QString::fromUtf8(typed)](QWidget* widget) {
+                auto* form = qobject_cast<TForm63*>(widget);
+                if (!form)
+                    return false;
+                form->Edit1->selectAll();
+                QTest::keyClicks(form->Edit1, Path(typed));
+                form->BitBtn1Click();
+                if (form->isVisible())
+                    form->reject();
+                return true;
+            },
+            ModalTries);
+        EXPECT_EQ(AskVideoConversion(nullptr, QStringLiteral("Background video:"), Path("clip.avi"), Path("clip.qzv")),
+                  Path(written));
+        EXPECT_TRUE(messages.Shown.isEmpty()) << Texts(messages).join(" | ").toStdString();
+        TqzZipVideo video;
+        EXPECT_TRUE(video.OpenVideo(Path(written))) << written;
+    }
+}
+
 TEST_F(VideoConversionDialogsTest, StopEndsTheQzvConversionWithAShorterFinishedVideo)
 {
     ASSERT_TRUE(MakeClip(Path("clip.avi")));
