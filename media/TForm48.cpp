@@ -189,9 +189,14 @@ bool TForm48::Refuse(const QString& text)
 
 bool TForm48::RefuseMissingSource()
 {
-    if (QFileInfo(Edit1->text()).isFile())
+    // A music that cannot be opened (none named, a folder, no such file) is
+    // named with the reason; one that holds no sound is told next.
+    const QString text = QStringLiteral("Please first set the music file location!");
+    const QString source = Edit1->text();
+    const QString why = source.isEmpty() ? QString() : SourceOpenProblem(source);
+    if (!source.isEmpty() && why.isEmpty())
         return false;
-    Refuse(QStringLiteral("Please first set the music file location!"));
+    Refuse(source.isEmpty() ? text : SourceRefusedText(text, source, why));
     Edit1->setFocus();
     return true;
 }

@@ -340,12 +340,25 @@ void TForm64::ReadLrcClick()
         ReadLyricsFrom(file, true);
 }
 
+bool TForm64::RefusedMusic(const QString& text)
+{
+    // No music named is told in the form's words alone; a music that is
+    // none with the file and the reason: one that is not there (a folder, a
+    // file gone) in the same words, one that holds no sound as a music that
+    // does not open.
+    const QString music = Edit1->text();
+    if (music.isEmpty()) {
+        ShowMessage(this, text, MsgIcon::Error);
+        return true;
+    }
+    const bool opens = SourceOpenProblem(music).isEmpty();
+    return RefuseSource(this, MusicRefusal(opens ? QString::fromUtf8(MusicOpenFailedText) : text, music));
+}
+
 void TForm64::PlayClick()
 {
-    if (Edit1->text().isEmpty() || !QFileInfo(Edit1->text()).isFile()) {
-        ShowMessage(this, QStringLiteral("Please first select a music file!"), MsgIcon::Error);
+    if (RefusedMusic(QStringLiteral("Please first select a music file!")))
         return;
-    }
     if (Player.Opened() && QFileInfo(Player.FileName()) == QFileInfo(Edit1->text())) {
         if (!Music->Play())
             ShowCannotPlay(this, Music->PlayError());
@@ -384,8 +397,7 @@ bool TForm64::OpenForTiming()
 void TForm64::NextClick()
 {
     if (Step() == 0) {
-        if (Edit1->text().isEmpty() || !QFileInfo(Edit1->text()).isFile()) {
-            ShowMessage(this, QStringLiteral("Please first select the music files!"), MsgIcon::Error);
+        if (RefusedMusic(QStringLiteral("Please first select the music files!"))) {
             BrowseButton->setFocus();
             return;
         }

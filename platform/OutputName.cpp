@@ -9,7 +9,7 @@
 
 namespace {
 
-// The spellings each format goes by; the first is the one a writer adds.
+// The formats that go by more than one extension, each with all of them.
 const QList<QStringList>& OtherSpellings()
 {
     static const QList<QStringList> formats = {
@@ -31,8 +31,8 @@ QStringList FilterExtensions(const QString& filter)
     return found;
 }
 
-} // namespace
-
+// The extensions of the format whose extension is ext, lower case with
+// their dot.
 QStringList FormatExtensions(const QString& ext, const QString& filter)
 {
     if (ext.isEmpty())
@@ -46,6 +46,8 @@ QStringList FormatExtensions(const QString& ext, const QString& filter)
     all.removeDuplicates();
     return all;
 }
+
+} // namespace
 
 QString OutputFileName(const QString& name, const QString& ext, const QString& filter)
 {

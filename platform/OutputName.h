@@ -12,15 +12,12 @@
 class QWidget;
 enum class TWriter;
 
-// The extensions of the format whose extension is ext (".mpg"), lower case
-// with their dot: ext itself, the other spellings of that format (".mpeg",
-// ".jpeg", ".html"...) and those the save dialog's filter offers (in either
-// form platform/DialogFilter.h reads). Empty when ext is "".
-QStringList FormatExtensions(const QString& ext, const QString& filter = QString());
-
 // name as its output is written: name itself when it ends, in any case, with
-// one of FormatExtensions(ext, filter), else name + ext. An empty name, or an
-// empty ext, gives name as it stands.
+// one of the extensions of the format whose extension is ext (".mpg"): ext
+// itself, the other spellings of that format (".mpeg", ".jpeg", ".html"...)
+// and those the save dialog's filter offers (in either form
+// platform/DialogFilter.h reads); else name + ext. An empty name, or an empty
+// ext, gives name as it stands.
 QString OutputFileName(const QString& name, const QString& ext, const QString& filter = QString());
 
 // OutputFileName of what the user typed or chose, for writer about to write

@@ -25,6 +25,7 @@
 #include "slideshow/SlideshowClips.h"
 #include "slideshow/SlideshowMpeg.h"
 #include "slideshow/TransitionRenderer.h"
+#include "media/SoundTools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -304,7 +305,7 @@ qint64 TForm8::AcAviFrameCount()
 
 bool TForm8::ExtendsVideoByMusic() const
 {
-    return CK17->isChecked() && Ck15->isChecked() && QFileInfo(Edit13->text()).isFile();
+    return CK17->isChecked() && Ck15->isChecked() && IsMusicFile(Edit13->text());
 }
 
 TMusicExtendSettings TForm8::MusicExtend(int fps) const
@@ -323,7 +324,7 @@ void TForm8::RefVideoInfo()
     QString text;
     FormatPlayTime(ClampInt(VideoLengthMs), text);
     text = QStringLiteral("Video length: ") + text;
-    if (QFileInfo(Edit13->text()).isFile()) {
+    if (IsMusicFile(Edit13->text())) {
         QString audio;
         FormatPlayTime(GetAudioLength(Edit13->text()), audio);
         text += QStringLiteral(" Audio Length: ") + audio;

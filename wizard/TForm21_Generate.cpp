@@ -154,6 +154,8 @@ void TForm21::BuildGeneratePage()
     });
     connect(CheckBox28, &QCheckBox::toggled, this, [this](bool on) { Settings->SetChecked(&S::CheckBox28, on, true); });
     connect(BitBtn57, &QPushButton::clicked, this, &TForm21::BitBtn57Click);
+    // The icon's name is taken as it stands, as its Browse sets it.
+    TakeTypedFile(Edit7, {});
     connect(BitBtn55, &QPushButton::clicked, this, &TForm21::BitBtn55Click);
     OnBackgroundPress(BkPanel13, [this] { BkPanel13Click(); });
     LoadGeneratePage();

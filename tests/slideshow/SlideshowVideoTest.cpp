@@ -19,6 +19,7 @@
 #include "slideshow/TForm34.h"
 #include "media/TForm46.h"
 #include "media/TForm47.h"
+#include "media/FFmpegRunner.h"
 #include "media/LyricsPreview.h"
 #include "platform/ModalDialog.h"
 #include "tests/PhotoCompare.h"
@@ -42,6 +43,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QUrl>
 #include <QRegularExpression>
@@ -1734,10 +1736,36 @@ TEST_F(VideoWizardTest, CancelledChoicesWriteNothing)
     EXPECT_EQ(AlbumHeader.PhotoCount, 3);
 }
 
+// A music that is none (no sound in it) is refused before anything is made,
+// named with the reason. A music the converter then fails to encode or to put
+// into the video is reported, and the silent video is kept.
 TEST_F(VideoWizardTest, UnreadableMusicIsReportedAndTheSilentVideoKept)
 {
+    const QString good = music;
     music = dir + QStringLiteral("/broken.mp3");
     ASSERT_TRUE(WriteTestFile(music, QByteArray(4000, 'x')));
+    for (QAction* TForm8::*format : {&TForm8::VCD1, &TForm8::MP41}) {
+        TForm8& w = Make();
+        ScriptedMessages messages;
+        Generate(format, QStringLiteral("broken.mpg"));
+        EXPECT_EQ(ShownTexts(messages),
+                  QStringList{QStringLiteral("Please set the right background music file location!\n") + music
+                              + QStringLiteral(": it is not a sound file")});
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_TRUE(filters.isEmpty()) << "no name was asked for";
+        EXPECT_TRUE(w.BitBtn9->isEnabled());
+    }
+    music = good;
+    // The converter fails whatever it is given.
+    const QString fake = MakeTestDir(QStringLiteral("fakeffmpeg"));
+    ASSERT_TRUE(WriteTestFile(fake + QStringLiteral("/ffmpeg"), "#!/bin/sh\nexit 1\n"));
+    QFile(fake + QStringLiteral("/ffmpeg")).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", (fake + QStringLiteral(":")).toUtf8() + path);
+    const auto restore = qScopeGuard([path] {
+        qputenv("PATH", path);
+        FFmpegPath.clear();
+    });
     {
         SCOPED_TRACE("VCD: the sound cannot be encoded");
         TForm8& w = Make();

@@ -832,10 +832,11 @@ TEST_F(WizardTest, VideoButtonKeepsTheSettingsAndRefusesAMissingMusic)
     ScriptedMessages messages;
     w.BitBtn9Click();
     ASSERT_EQ(messages.Shown.size(), 1);
-    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Please set the right background music file location!"));
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Please set the right background music file location!\n") + dir
+                                          + QStringLiteral("/gone.mp3: No such file or directory"));
     EXPECT_NE(AlbumHeader.SecondsPerPhoto, 9);
 
-    const QString music = File("song.mp3", "music");
+    const QString music = File("song.mp3", MakeTestMp3Bytes(40));
     ASSERT_TRUE(SaveKLOKFile(TqzKLOKRcd(), dir + "/song.qzklok"));
     w.SetVideoMusic(music);
     EXPECT_TRUE(w.Ck15->isChecked());
@@ -1070,7 +1071,7 @@ protected:
     TForm8& VideoWizard()
     {
         TForm8& w = Make(2);
-        w.Edit13->setText(File("song.mp3", "music"));
+        w.Edit13->setText(File("song.mp3", MakeTestMp3Bytes(40)));
         w.Ck15->setChecked(true);
         w.Edit14->setText(File("song.lrc", "[ar:Singer]\r\n[xx:custom]\r\n[00:01.00]<00:01.00> one <00:01.50> un\r\n"
                                            "[00:02.00]two\r\n"));
