@@ -26,6 +26,7 @@
 #include "slideshow/SlideshowMpeg.h"
 #include "slideshow/TransitionRenderer.h"
 #include "media/SoundTools.h"
+#include "platform/BesideFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -566,6 +567,7 @@ void TForm8::RunVideoFormat(QAction* action)
     VideoStopped = false;
     WrittenVideoMs = 0;
     VideoMade = false;
+    BitBtn12Tag = 0;
     RunFormat(action);
     DropVideoCopies();
     // A video that was not made, or was stopped, leaves no bar standing for
@@ -608,8 +610,12 @@ void TForm8::VideoWritten(const QString& fileName, const QString& question)
     if (closing)
         return;
     // A stop keeps the frames made: that video is shown as a whole one is.
+    // A Stop pressed after the video's last chance to stop (while the music
+    // went in) stopped nothing, and is told so.
     if (VideoStopped)
         VideoMessage(StoppedVideoText(fileName, ClampInt(WrittenVideoMs)), MsgIcon::Information);
+    else if (BitBtn12Tag == 1)
+        VideoMessage(LateStopVideoText(fileName), MsgIcon::Information);
     if (!question.isEmpty()
         && VideoMessage(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
@@ -641,8 +647,18 @@ void TForm8::RunFormat(QAction* action)
 
 QString TForm8::ChooseVideoFile(TWriter writer, const QString& filter, const QString& defaultExt)
 {
-    return TakeOutputName(this, writer, ChooseSaveFile ? ChooseSaveFile(filter, defaultExt) : QString(), defaultExt,
-                          filter);
+    const QString fileName = TakeOutputName(this, writer, ChooseSaveFile ? ChooseSaveFile(filter, defaultExt) : QString(),
+                                            defaultExt, filter);
+    if (fileName.isEmpty())
+        return QString();
+    // A folder that takes no file is named at once, before the music's lyrics
+    // or the format's options are asked about.
+    if (const TBesideFile probe(fileName); probe.FileName().isEmpty()) {
+        VideoWriteFailure(writer, writer == TWriter::SlideshowAvi ? AviCreateFailedText(fileName, probe.ErrorText)
+                                                                  : VideoOpenFailedText(fileName, probe.ErrorText));
+        return QString();
+    }
+    return fileName;
 }
 
 // ---- AVI ---------------------------------------------------------------------------

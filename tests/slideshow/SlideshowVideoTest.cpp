@@ -45,6 +45,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QTimer>
 #include <QUrl>
 #include <QRegularExpression>
 #include <QSet>
@@ -1421,6 +1422,36 @@ TEST_F(VideoWizardTest, StopCutsTheSoundToTheFramesWrittenAndSaysSo)
     EXPECT_EQ(shown, QStringList{target});
     EXPECT_EQ(IntField(FirstStream(ProbeStreams(target), "video"), "nb_read_frames"), 85);
     EXPECT_NEAR(DecodedAudioSeconds(target, dir), 85 / 25.0, 0.1);
+}
+
+// A Stop pressed after the video's last chance to stop (while its music goes
+// in) stops nothing: the whole video is kept, and the user is told so.
+TEST_F(VideoWizardTest, AStopThatComesTooLateKeepsTheWholeVideoAndSaysSo)
+{
+    TForm8& w = Make();
+    w.Ck30->setChecked(false);
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+        if (!pressed && w.Label24->text() == QStringLiteral("Compositing video and audio...")) {
+            pressed = true;
+            w.BitBtn12Click();
+        }
+    });
+    watch.start(1);
+    ScriptedMessages messages;
+    Generate(&TForm8::MP41, QStringLiteral("late.mp4"));
+    watch.stop();
+    ASSERT_TRUE(pressed);
+    ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join("; ").toStdString();
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Information);
+    EXPECT_EQ(messages.Shown[0].Text,
+              QStringLiteral("Stop came after the video was made to its end: the whole video has been saved as:\r\n")
+                  + target);
+    EXPECT_EQ(shown, QStringList{target});
+    const QJsonArray streams = ProbeStreams(target);
+    EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_read_frames"), 85);
+    EXPECT_EQ(CountStreams(streams, "audio"), 1);
 }
 
 // A disk that fills while the music is put into the video (the MP4, 3GP and

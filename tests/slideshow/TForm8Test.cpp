@@ -1180,6 +1180,38 @@ TEST_F(LyricsPreviewTest, AskedOnlyWithMusicLyricsAndAPreview)
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
+// A video named in a folder that takes no file is refused as soon as its name
+// is chosen, with one message naming the file and the reason: nothing more
+// is asked before it (the lyrics sync, the format's options), and nothing is
+// left there.
+TEST_F(LyricsPreviewTest, AFolderThatTakesNoFileIsNamedBeforeAnythingMoreIsAsked)
+{
+    Preview(700);
+    for (const auto& [name, format] : {std::pair{"show.mp4", &TForm8::MP41}, {"show.3gp", &TForm8::N3GP1},
+                                      {"show.mpg", &TForm8::VCD1}, {"show.avi", &TForm8::AVI1}}) {
+        SCOPED_TRACE(name);
+        previewed.clear();
+        TForm8& w = VideoWizard();
+        const QString place = MakeTestDir(QStringLiteral("takesnofile"));
+        target = UnwritableTarget(place, QString::fromLatin1(name));
+        w.ChooseSaveFile = [this](const QString&, const QString&) { return target; };
+        w.ChooseVideoFormat = [&w, format](QMenu*, const QPoint&) { return w.*format; };
+        bool optionsAsked = false;
+        w.ChooseVideoOptions = [&optionsAsked](TForm8::TVideoOptionsKind, TForm8::TVideoFileOptions&) {
+            optionsAsked = true;
+            return false;
+        };
+        ScriptedMessages messages;
+        w.BitBtn9Click();
+        EXPECT_TRUE(previewed.isEmpty());
+        EXPECT_FALSE(optionsAsked);
+        ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join(" | ").toStdString();
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+        ExpectWriteFailureNamed(messages.Shown[0].Text, place, target);
+        EXPECT_TRUE(w.BitBtn9->isEnabled());
+    }
+}
+
 // ---- The album keeps the wizard's settings as a change -----------------------------
 
 TEST_F(WizardTest, FinishingMarksTheAlbumChangedOnlyWhenTheSettingsChanged)
