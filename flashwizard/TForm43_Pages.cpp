@@ -568,7 +568,8 @@ void TForm43::BitBtn55Click()
     const QString filter = QStringLiteral("Flash 影片 (*.swf)|*.swf");
     // A movie named as a page ("album.html") is written as "album.html.swf",
     // beside the page named after it, never over it.
-    const QString file = TakeOutputName(this, TWriter::FlashMovie, ChooseSaveFile(filter, QStringLiteral(".swf"), QString()),
+    const QString file = TakeOutputName(this, TWriter::FlashMovie,
+                                        ChooseSaveFile(filter, QStringLiteral(".swf"), QString()),
                                         QStringLiteral(".swf"), filter);
     if (file.isEmpty())
         return;

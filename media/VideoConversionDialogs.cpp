@@ -193,7 +193,8 @@ void TForm63::BitBtn1Click()
     // nothing.
     const QString target = TakeOutputName(this, TWriter::VideoToQzv, typed, QStringLiteral(".qzv"));
     if (target.isEmpty()
-        || (target == typed && target == madeOutput_ && !ConfirmReplaceMadeNames(this, TWriter::VideoToQzv, {target}))) {
+        || (target == typed && target == madeOutput_
+            && !ConfirmReplaceMadeNames(this, TWriter::VideoToQzv, {target}))) {
         Edit1->setFocus();
         BitBtn1->setEnabled(true);
         return;

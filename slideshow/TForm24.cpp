@@ -655,7 +655,8 @@ void TForm24::BitBtn21Click()
     }
     const QString filter = QString::fromUtf8("EXE 文件|*.exe");
     const QString fileName =
-        TakeOutputName(this, TWriter::SpotGame, ChooseSaveFile(filter, QStringLiteral(".exe")), QStringLiteral(".exe"), filter);
+        TakeOutputName(this, TWriter::SpotGame, ChooseSaveFile(filter, QStringLiteral(".exe")), QStringLiteral(".exe"),
+                       filter);
     if (fileName.isEmpty())
         return;
     if (!package.Warning.isEmpty())

@@ -359,7 +359,8 @@ void TForm26::BitBtn1Click()
     }
     const QString filter = QString::fromUtf8("AVI 视频 (*.avi)|*.avi");
     const QString fileName =
-        TakeOutputName(this, TWriter::PanZoomAvi, ChooseSaveFile(filter, QStringLiteral(".avi")), QStringLiteral(".avi"), filter);
+        TakeOutputName(this, TWriter::PanZoomAvi, ChooseSaveFile(filter, QStringLiteral(".avi")), QStringLiteral(".avi"),
+                       filter);
     if (!fileName.isEmpty())
         MakeAvi(fileName);
 }

@@ -120,7 +120,8 @@ void TForm8::BitBtn5Click()
     WriteRegistrySettings(true);
 
     const bool screensaver = Tag == 1;
-    const QString filter = screensaver ? QStringLiteral("Screen Saver (*.scr)|*.scr") : QStringLiteral("Exe (*.exe)|*.exe");
+    const QString filter =
+        screensaver ? QStringLiteral("Screen Saver (*.scr)|*.scr") : QStringLiteral("Exe (*.exe)|*.exe");
     const QString ext = screensaver ? QStringLiteral(".scr") : QStringLiteral(".exe");
     const QString fileName =
         TakeOutputName(this, screensaver ? TWriter::SlideshowScreensaver : TWriter::SlideshowExe,

@@ -647,8 +647,8 @@ void TForm8::RunFormat(QAction* action)
 
 QString TForm8::ChooseVideoFile(TWriter writer, const QString& filter, const QString& defaultExt)
 {
-    const QString fileName = TakeOutputName(this, writer, ChooseSaveFile ? ChooseSaveFile(filter, defaultExt) : QString(),
-                                            defaultExt, filter);
+    const QString fileName = TakeOutputName(
+        this, writer, ChooseSaveFile ? ChooseSaveFile(filter, defaultExt) : QString(), defaultExt, filter);
     if (fileName.isEmpty())
         return QString();
     // A folder that takes no file is named at once, before the music's lyrics
@@ -665,7 +665,8 @@ QString TForm8::ChooseVideoFile(TWriter writer, const QString& filter, const QSt
 
 void TForm8::AVI1Click()
 {
-    const QString fileName = ChooseVideoFile(TWriter::SlideshowAvi, QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
+    const QString fileName =
+        ChooseVideoFile(TWriter::SlideshowAvi, QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -826,7 +827,8 @@ bool TForm8::MakeMpgVideo(const QString& fileName, const QString& audioFile, boo
 void TForm8::VCD1Click()
 {
     const QString fileName =
-        ChooseVideoFile(TWriter::SlideshowVcd, QStringLiteral("MPG Video (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
+        ChooseVideoFile(TWriter::SlideshowVcd, QStringLiteral("MPG Video (*.mpg;*.mpeg)|*.mpg;*.mpeg"),
+                        QStringLiteral(".mpg"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -836,7 +838,8 @@ void TForm8::VCD1Click()
 void TForm8::SVCDVCD1Click()
 {
     const QString fileName =
-        ChooseVideoFile(TWriter::SlideshowSvcd, QStringLiteral("SVCD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
+        ChooseVideoFile(TWriter::SlideshowSvcd, QStringLiteral("SVCD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"),
+                        QStringLiteral(".mpg"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -846,7 +849,8 @@ void TForm8::SVCDVCD1Click()
 void TForm8::DVD1Click()
 {
     const QString fileName =
-        ChooseVideoFile(TWriter::SlideshowDvd, QStringLiteral("DVD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
+        ChooseVideoFile(TWriter::SlideshowDvd, QStringLiteral("DVD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"),
+                        QStringLiteral(".mpg"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -993,7 +997,8 @@ QString TForm8::RepeatedMusic(int bitRate, int sampleRate, bool chineseTexts)
 
 void TForm8::WMV1Click()
 {
-    const QString fileName = ChooseVideoFile(TWriter::SlideshowWmv, QStringLiteral("WMV Video (*.wmv)|*.wmv"), QStringLiteral(".wmv"));
+    const QString fileName =
+        ChooseVideoFile(TWriter::SlideshowWmv, QStringLiteral("WMV Video (*.wmv)|*.wmv"), QStringLiteral(".wmv"));
     if (!fileName.isEmpty())
         MakeWMV(fileName);
 }
@@ -1004,7 +1009,8 @@ void TForm8::FLV1Click()
         ComboBox1->setCurrentText(QStringLiteral("MP3"));
         ComboBox1Click();
     }
-    const QString fileName = ChooseVideoFile(TWriter::SlideshowFlv, QStringLiteral("FLV 视频文件 (*.flv)|*.flv"), QStringLiteral(".flv"));
+    const QString fileName =
+        ChooseVideoFile(TWriter::SlideshowFlv, QStringLiteral("FLV 视频文件 (*.flv)|*.flv"), QStringLiteral(".flv"));
     if (!fileName.isEmpty())
         MakeFLV(fileName);
 }
@@ -1036,7 +1042,8 @@ bool TForm8::AskVideoOptions(TVideoOptionsKind kind, TVideoFileOptions& options)
 
 void TForm8::N3GP1Click()
 {
-    const QString fileName = ChooseVideoFile(TWriter::Slideshow3gp, QStringLiteral("3GP Video (*.3gp)|*.3gp"), QStringLiteral(".3gp"));
+    const QString fileName =
+        ChooseVideoFile(TWriter::Slideshow3gp, QStringLiteral("3GP Video (*.3gp)|*.3gp"), QStringLiteral(".3gp"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
