@@ -196,6 +196,10 @@ bool ChosenForOwnReader(const QString& fileName)
 
 QString PictureRefusalText(const QString& fileName)
 {
+    // A folder is no picture; a name that names nothing is judged where it
+    // is used.
+    if (QFileInfo(fileName).isDir())
+        return PictureRefusedText(fileName, QStringLiteral("It is a folder, not a file."));
     if (!QFileInfo(fileName).isFile())
         return QString();
     const QString reason = PictureFileRefusal(fileName);
@@ -204,7 +208,7 @@ QString PictureRefusalText(const QString& fileName)
 
 QString MediaRefusalText(const QString& fileName)
 {
-    return ChosenForOwnReader(fileName) ? QString() : PictureRefusalText(fileName);
+    return !QFileInfo(fileName).isDir() && ChosenForOwnReader(fileName) ? QString() : PictureRefusalText(fileName);
 }
 
 namespace {

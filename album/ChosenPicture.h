@@ -87,8 +87,8 @@ QString PictureRefusedText(const QString& fileName, const QString& reason);
 
 // The check of a still picture chosen or about to be stored in a package:
 // the message naming the file and why the program refuses it, whatever its
-// name says; "" when it reads, or when there is no such file (the place's
-// own reading names a file that is gone).
+// name says (a folder too); "" when it reads, or when there is no such file
+// (the place's own reading names a file that is gone).
 QString PictureRefusalText(const QString& fileName);
 
 // Whether a file's name is a still picture's: the kinds of the list and the
@@ -103,7 +103,7 @@ bool StillPictureName(const QString& fileName);
 bool ChosenForOwnReader(const QString& fileName);
 
 // PictureRefusalText for a place that also takes videos and animations:
-// those (ChosenForOwnReader) are left to their own readers.
+// those (ChosenForOwnReader) are left to their own readers; a folder is none.
 QString MediaRefusalText(const QString& fileName);
 
 // Every still-picture chooser's check of the file the user chose: true when

@@ -16,6 +16,7 @@
 #include "album/Settings.h"
 #include "album/ThumbnailQueue.h"
 #include "album/kdStatusBar.h"
+#include "platform/OutputName.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -186,8 +187,10 @@ bool TForm1::SaveCommand()
 
 bool TForm1::SaveAsCommand()
 {
-    const QString fileName =
-        ChooseSaveFileDialog(this, kAlbumFilter + QStringLiteral("|*.qzalbum"), QStringLiteral(".qzalbum"));
+    const QString filter = kAlbumFilter + QStringLiteral("|*.qzalbum");
+    const QString fileName = TakeOutputName(this, TWriter::Album,
+                                            ChooseSaveFileDialog(this, filter, QStringLiteral(".qzalbum")),
+                                            QStringLiteral(".qzalbum"), filter);
     return !fileName.isEmpty() && SaveAlbumTofile(fileName);
 }
 

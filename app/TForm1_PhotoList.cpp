@@ -13,6 +13,7 @@
 #include "album/Settings.h"
 #include "platform/WizardControls.h"
 #include "platform/WriteFailure.h"
+#include "platform/OutputName.h"
 
 #include <QAction>
 #include <QApplication>
@@ -645,8 +646,11 @@ void TForm1::S4Click()
         ShowMessage(this, QStringLiteral("Please select the photos."), MsgIcon::Error);
         return;
     }
-    const QString file = ChooseSaveFileDialog(this, QStringLiteral("JPEG (*.jpg)"), QStringLiteral(".jpg"),
-                                              PhotoFileName(Photos[index].Name.Get()));
+    const QString filter = QStringLiteral("JPEG (*.jpg)");
+    const QString file = TakeOutputName(
+        this, TWriter::PhotoFile,
+        ChooseSaveFileDialog(this, filter, QStringLiteral(".jpg"), PhotoFileName(Photos[index].Name.Get())),
+        QStringLiteral(".jpg"), filter);
     QString error;
     if (!file.isEmpty() && !WritePhotoFile(index, file, &error))
         ShowWriteFailure(this, TWriter::PhotoFile, error);

@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WizardControls.h"
 #include "platform/WriteFailure.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -273,11 +274,13 @@ void TForm81::Cut(bool mp4)
     }
     const QString ext = mp4 ? QStringLiteral(".mp4") : QStringLiteral(".avi");
     const QString proposed = ChangeFileExt(source, QString()) + QStringLiteral("_%1_%2").arg(start).arg(end) + ext;
-    QString chosen = VideoDialogChooseFile()(true, proposed, ext + QStringLiteral(" (*") + ext + QStringLiteral(")"));
+    const QString filter = ext + QStringLiteral(" (*") + ext + QStringLiteral(")");
+    const QString chosen = VideoDialogChooseFile()(true, proposed, filter);
     if (chosen.isEmpty())
         return;
-    // The cut always carries the extension of its format.
-    const QString target = ChangeFileExt(chosen, ext);
+    // The cut carries the extension of its format, after every character
+    // of the name chosen.
+    const QString target = OutputFileName(chosen, ext, filter);
     if (target.toLower() == source.toLower() || (QFileInfo::exists(target) && IsSameFile(source, target))) {
         ShowMessage(this, QStringLiteral("Target file can not be the same as the source file."), MsgIcon::Error);
         Button6Click();

@@ -18,6 +18,8 @@
 #include "platform/WizardControls.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
+#include "platform/OutputName.h"
+#include "platform/WriteFailure.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -1145,13 +1147,15 @@ void TForm53::N3Click()
 void TForm53::Button4Click()
 {
     const QString folder = IncludeTrailingSlash(Form37->ProgramFolder) + QStringLiteral("Embellishment status/");
-    const QString file = Hooks.ChooseStateFile
-                             ? Hooks.ChooseStateFile(this, true, folder)
-                             : ChooseSaveFileDialog(this, QStringLiteral("点缀状态(*.dzzts)"), QStringLiteral(".dzzts"),
-                                                    folder);
+    const QString filter = QStringLiteral("点缀状态(*.dzzts)");
+    const QString file = TakeOutputName(this, TWriter::EmbellishmentStates,
+                                        Hooks.ChooseStateFile
+                                            ? Hooks.ChooseStateFile(this, true, folder)
+                                            : ChooseSaveFileDialog(this, filter, QStringLiteral(".dzzts"), folder),
+                                        QStringLiteral(".dzzts"), filter);
     if (file.isEmpty())
         return;
-    Form37->SaveDZZTs(QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".dzzts") : file);
+    Form37->SaveDZZTs(file);
 }
 
 void TForm53::Button5Click()

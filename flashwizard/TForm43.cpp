@@ -25,6 +25,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
 #include "platform/ModalDialog.h"
+#include "platform/OutputName.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1133,8 +1134,11 @@ void TForm43::BitBtn5Click()
 void TForm43::BitBtn53Click()
 {
     HideBalloonTip();
-    const QString file = ChooseSaveFile(QStringLiteral("电子相册模板 (*.albumtemplet)|*.albumtemplet"), FlashSettingsExt,
-                                        ProgramFolder() + QStringLiteral("templet/增强型/"));
+    const QString filter = QStringLiteral("电子相册模板 (*.albumtemplet)|*.albumtemplet");
+    const QString file =
+        TakeOutputName(this, TWriter::FlashTemplate,
+                       ChooseSaveFile(filter, FlashSettingsExt, ProgramFolder() + QStringLiteral("templet/增强型/")),
+                       FlashSettingsExt, filter);
     if (file.isEmpty())
         return;
     ReadControls();

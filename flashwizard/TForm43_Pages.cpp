@@ -25,6 +25,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/ListRows.h"
 #include "media/LyricLookup.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -565,18 +566,14 @@ void TForm43::BitBtn55Click()
     HideBalloonTip();
     // The per-photo text overlay is never part of the movie.
     Model.CheckBox16 = false;
-    QString file = ChooseSaveFile(QStringLiteral("Flash 影片 (*.swf)|*.swf"), QStringLiteral(".swf"), QString());
+    const QString filter = QStringLiteral("Flash 影片 (*.swf)|*.swf");
+    // A movie named as a page ("album.html") is written as "album.html.swf",
+    // beside the page named after it, never over it.
+    const QString file = TakeOutputName(this, TWriter::FlashMovie,
+                                        ChooseSaveFile(filter, QStringLiteral(".swf"), QString()),
+                                        QStringLiteral(".swf"), filter);
     if (file.isEmpty())
         return;
-    // The page takes the movie's name with ".html": a movie named so becomes
-    // a ".swf" beside it instead of being overwritten by its page. The dialog
-    // asked only about the typed name, so replacing a movie of the new name
-    // is asked here.
-    if (FlashPageFile(file) == file) {
-        file = ChangeFileExt(file, QStringLiteral(".swf"));
-        if (!ConfirmReplaceMadeNames(this, TWriter::FlashMovie, {file}))
-            return;
-    }
     // Its page goes beside it under a name the user did not choose.
     if (!ConfirmReplaceMadeNames(this, TWriter::FlashMovie, {FlashPageFile(file)}))
         return;

@@ -6,8 +6,10 @@
 #include "platform/Folders.h"
 #include "platform/MidiSynth.h"
 #include "platform/TickCount.h"
+#include "platform/BesideFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,6 +19,10 @@
 #include <memory>
 
 #include <sys/stat.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 QStringList FFmpegCommand;
 QString FFmpegPath;
@@ -64,10 +70,17 @@ QString RunFullDiskReason;
 
 // The text a failed run reports: the runner's own, and on a line of its own
 // the program's word on its output when it could not write it, else its last
-// word; either names the file and the reason.
-QString FailureText()
+// word; either names the file and the reason. A file made beside the user's
+// output is named as that output, the file the user knows.
+QString FailureText(const QString& outputFile)
 {
-    const QString& why = OutputFailedLine.isEmpty() ? LastOutputLine : OutputFailedLine;
+    QString why = OutputFailedLine.isEmpty() ? LastOutputLine : OutputFailedLine;
+    const QString output = OutputOfSideFile(outputFile);
+    if (!outputFile.isEmpty() && output != outputFile) {
+        const QString side = QFileInfo(outputFile).absoluteFilePath();
+        why.replace(QStringLiteral("file:") + side, QDir::toNativeSeparators(output))
+            .replace(side, QDir::toNativeSeparators(output));
+    }
     return why.isEmpty() ? FFmpegFailedText : FFmpegFailedText + QLatin1Char('\n') + why;
 }
 
@@ -204,10 +217,31 @@ private:
     QStringList Files;
 };
 
+// The program is told the format of its output, the format of the name the
+// user gave it (a file made beside an output has that output's extension),
+// as the program would read it from that name; a job that sets its format
+// itself ("-f", "-target") keeps it.
+void TellOutputFormat(QStringList& args, const QString& dst)
+{
+    if (args.isEmpty() || args.last() != FileArg(dst))
+        return;
+    const qsizetype lastInput = args.lastIndexOf(QStringLiteral("-i"));
+    for (qsizetype i = lastInput + 1; i < args.size(); ++i)
+        if (args[i] == QLatin1String("-f") || args[i] == QLatin1String("-target"))
+            return;
+    const QByteArray name = QFile::encodeName(QFileInfo(OutputOfSideFile(dst)).fileName());
+    const AVOutputFormat* format = av_guess_format(nullptr, name.constData(), nullptr);
+    if (!format || !format->name)
+        return;
+    const QString output = args.takeLast();
+    args << QStringLiteral("-f") << QString::fromLatin1(format->name) << output;
+}
+
 bool RunJob(QStringList args, const QStringList& sources, const QString& dst)
 {
     if (RefuseNestedRun())
         return false;
+    TellOutputFormat(args, dst);
     FFmpegOutputFile = dst;
     bool refused = false;
     for (const QString& src : sources)
@@ -296,14 +330,16 @@ QStringList KeepQualityX264()
     return {QStringLiteral("-crf"), QStringLiteral("18")};
 }
 
+// The cut is written under dst as it stands, in the format given, whatever
+// the name's extension says.
 bool CutVideoTo(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs, const QString& codec,
-                const QString& ext)
+                const QString& format)
 {
-    const QString target = ChangeFileExt(dst, ext);
     QStringList args = OneInput(src);
     args << KeepQualityMpeg4() << QStringLiteral("-ss") << FFmpegTimeText(startMs) << QStringLiteral("-t")
-         << FFmpegTimeText(lengthMs) << QStringLiteral("-vcodec") << codec << FileArg(target);
-    return RunJob(args, {src}, target);
+         << FFmpegTimeText(lengthMs) << QStringLiteral("-vcodec") << codec << QStringLiteral("-f") << format
+         << FileArg(dst);
+    return RunJob(args, {src}, dst);
 }
 
 // Leaves RunInProgress and the process pointer clear on every way out.
@@ -403,7 +439,7 @@ bool RunFFmpeg()
         return false;
     const bool exitedWell = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!FFmpegGotProgress || !exitedWell || !OutputFailedLine.isEmpty() || !OutputExists(outputFile)) {
-        ReportError(FailureText());
+        ReportError(FailureText(outputFile));
         return false;
     }
     if (FFmpegOnDone)
@@ -692,12 +728,12 @@ bool RemuxCopy(const QString& video, const QString& audio, const QString& dst)
 
 bool CutVideoToMp4(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs)
 {
-    return CutVideoTo(src, dst, startMs, lengthMs, QStringLiteral("mpeg4"), QStringLiteral(".mp4"));
+    return CutVideoTo(src, dst, startMs, lengthMs, QStringLiteral("mpeg4"), QStringLiteral("mp4"));
 }
 
 bool CutVideoToAvi(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs)
 {
-    return CutVideoTo(src, dst, startMs, lengthMs, QStringLiteral("libxvid"), QStringLiteral(".avi"));
+    return CutVideoTo(src, dst, startMs, lengthMs, QStringLiteral("libxvid"), QStringLiteral("avi"));
 }
 
 bool CompressToX264(const QString& src, const QString& dst)

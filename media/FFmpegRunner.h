@@ -162,8 +162,8 @@ bool CutAudioClip(const QString& src, const QString& dst, qint64 startMs, qint64
 bool CutAudioToWav(const QString& src, const QString& dst, qint64 startMs, qint64 endMs);
 bool ExtractAudioMp3(const QString& src, const QString& dst, int bitrate, int sampleRate, int channels);
 bool RemuxCopy(const QString& video, const QString& audio, const QString& dst);
-// The extension of dst becomes ".mp4" first.
+// An MP4 under dst as it stands, whatever its extension.
 bool CutVideoToMp4(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs);
-// The extension of dst becomes ".avi" first.
+// An AVI under dst as it stands, whatever its extension.
 bool CutVideoToAvi(const QString& src, const QString& dst, qint64 startMs, qint64 lengthMs);
 bool CompressToX264(const QString& src, const QString& dst);

@@ -162,6 +162,8 @@ TLyricRefusalReport& RefusalReport()
 QString LyricFileProblem(const QString& fileName)
 {
     const QFileInfo info(fileName);
+    if (info.isDir())
+        return QStringLiteral("it is a folder, not a file");
     if (!info.isFile())
         return QStringLiteral("it does not exist");
     QFile file(fileName);
@@ -190,7 +192,10 @@ void RegisterLyricRefusalReport(TLyricRefusalReport report)
 
 bool TakeLyricFile(const QString& fileName, TLyricTaking taking)
 {
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+    // A name that names nothing is no lyrics to tell of; a folder chosen is
+    // told as a refused file is.
+    const QFileInfo info(fileName);
+    if (fileName.isEmpty() || (!info.isFile() && (taking != TLyricTaking::Chosen || !info.isDir())))
         return false;
     const QString problem = LyricFileProblem(fileName);
     if (problem.isEmpty())

@@ -50,7 +50,8 @@ enum class TLyricTaking {
 // the file or the music it belongs to, each time they do; a file brought back
 // from a kept list (Kept) is left out without a word, in a tool where the
 // user did not choose it. A missing or empty name gives false without a
-// report.
+// report; a folder chosen (Chosen) is refused and reported as a file that is
+// none.
 bool TakeLyricFile(const QString& fileName, TLyricTaking taking);
 // A music list's lyric file kept from an earlier time (the settings, a
 // template): a file that is there but is no lyric file the program reads is

@@ -428,6 +428,14 @@ QString SoundSourceProblem(const QString& fileName)
     return QString();
 }
 
+TSourceRefusal MusicRefusal(const QString& text, const QString& file)
+{
+    if (file.trimmed().isEmpty())
+        return {};
+    const QString why = SoundSourceProblem(file);
+    return why.isEmpty() ? TSourceRefusal{} : TSourceRefusal{text, file, why};
+}
+
 QString WrittenSoundProblem(const QString& fileName)
 {
     AudioDecoder decoder;

@@ -60,10 +60,20 @@ bool WriteThroughSideFile(const QString& target, const std::function<bool(const 
 // True when output names one of the files (the same file, however spelt).
 bool IsOneOfFiles(const QString& output, const QStringList& files);
 
-// Why the sound tools cannot read file as sound; "" when they can: it cannot
-// be opened (the system's reason), holds no sound by its content, or holds
-// none the decoder reads (the decoder's reason).
+// The one test of a music: a music is a file the sound reader opens. Why
+// file is none; "" when it is one: it cannot be opened (a folder, no such
+// file: the system's reason), holds no sound by its content, or holds none
+// the decoder reads (the decoder's reason). Every music box, page check and
+// Generate of the program asks here, and the sound tools of their sources.
 QString SoundSourceProblem(const QString& file);
+inline bool IsMusicFile(const QString& file)
+{
+    return SoundSourceProblem(file).isEmpty();
+}
+// A form's refusal of file as a music, in the form's own words; none when
+// file is a music, or when no file is named (the form says so in its own
+// words alone).
+TSourceRefusal MusicRefusal(const QString& text, const QString& file);
 // Why a sound file just written would not play: "" when the decoder reads at
 // least one sample from it, else the decoder's reason.
 QString WrittenSoundProblem(const QString& file);

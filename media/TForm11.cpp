@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
+#include "platform/OutputName.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -117,7 +118,7 @@ void TForm11::BitBtn1Click()
     // either.
     PB->setValue(0);
     const QString source = Edit1->text();
-    const QString target = Edit2->text();
+    const QString typed = Edit2->text();
     if (!QFileInfo(source).isFile()) {
         ShowMessage(this, QStringLiteral("请输入正确的MP3文件位置！"), MsgIcon::Error);
         Edit1->setFocus();
@@ -127,13 +128,23 @@ void TForm11::BitBtn1Click()
         Edit1->setFocus();
         return;
     }
-    if (target.trimmed().isEmpty() || IsSameFile(source, target)) {
+    if (typed.trimmed().isEmpty()) {
         ShowMessage(this, QStringLiteral("转换后输出的WAV文件不能是要转换的MP3文件！"), MsgIcon::Error);
         Edit2->setFocus();
         return;
     }
-    // "No" keeps the user's file as it was and converts nothing.
-    if (target == MadeOutput && !ConfirmReplaceMadeNames(this, TWriter::Mp3ToWav, {target})) {
+    // The name typed, given the WAV's extension when it lacks it. A name the
+    // program made (filled in from the MP3's, or given its extension)
+    // replaces a file only after the question; "No" keeps the user's file as
+    // it was and converts nothing.
+    const QString target = TakeOutputName(this, TWriter::Mp3ToWav, typed, QStringLiteral(".wav"));
+    if (target.isEmpty()
+        || (target == typed && target == MadeOutput && !ConfirmReplaceMadeNames(this, TWriter::Mp3ToWav, {target}))) {
+        Edit2->setFocus();
+        return;
+    }
+    if (IsSameFile(source, target)) {
+        ShowMessage(this, QStringLiteral("转换后输出的WAV文件不能是要转换的MP3文件！"), MsgIcon::Error);
         Edit2->setFocus();
         return;
     }

@@ -9,6 +9,7 @@
 #include "platform/SaveRefusal.h"
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -377,11 +378,15 @@ void TForm14::Button3Click()
         proposed = QFileInfo(proposed).absolutePath() + QLatin1Char('/');
     // Subtitles are refused as the target before any question about replacing
     // them, and the dialog opens again for another name.
-    const QString file = AskAgainWhileRefused(
-        [&](const TSaveRefusal& refuse) {
-            return ChooseFile(this, QStringLiteral("LRC歌词文件|*.lrc"), proposed, true, QStringLiteral(".lrc"), refuse);
-        },
-        [this](const QString& name) { return RefuseSubtitlesTarget(name); });
+    const QString file = TakeOutputName(
+        this, TWriter::LyricFile,
+        AskAgainWhileRefused(
+            [&](const TSaveRefusal& refuse) {
+                return ChooseFile(this, QStringLiteral("LRC歌词文件|*.lrc"), proposed, true, QStringLiteral(".lrc"),
+                                  refuse);
+            },
+            [this](const QString& name) { return RefuseSubtitlesTarget(name); }),
+        QStringLiteral(".lrc"));
     if (!file.isEmpty())
         SaveLrcFile(file);
 }

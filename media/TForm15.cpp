@@ -6,6 +6,7 @@
 #include "platform/WriteFailure.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/WizardControls.h"
+#include "platform/OutputName.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -101,9 +102,12 @@ void TForm15::Enb(bool enabled)
         b->setEnabled(enabled);
 }
 
-bool TForm15::MergeTo(const QString& output)
+bool TForm15::MergeTo(const QString& chosen)
 {
     if (ListView1->Count() < 2)
+        return false;
+    const QString output = TakeOutputName(this, TWriter::WavJoin, chosen, QStringLiteral(".wav"));
+    if (output.isEmpty())
         return false;
     const QStringList files = ListView1->Column(0);
     Enb(false);

@@ -27,9 +27,10 @@ public:
     TToolWorker* Worker;
 
     void AddFiles(const QStringList& files);
-    // Joins the rows into output on the worker (more than one row needed);
-    // Button1 to Button3 are disabled until done.
-    bool MergeTo(const QString& output);
+    // Joins the rows on the worker (more than one row needed) into the name
+    // chosen, given its extension (platform/OutputName.h); Button1 and
+    // Button2 are disabled until done.
+    bool MergeTo(const QString& chosen);
 
 public slots:
     void Button1Click();

@@ -9,6 +9,7 @@
 #include "platform/SoundFileCheck.h"
 #include "platform/WizardControls.h"
 #include "media/LyricLookup.h"
+#include "platform/OutputName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -122,12 +123,15 @@ void TForm16::Button6Click()
         MergeTo(file);
 }
 
-bool TForm16::MergeTo(const QString& output)
+bool TForm16::MergeTo(const QString& chosen)
 {
     if (ListView1->Count() == 0) {
         ShowMessage(this, QStringLiteral("请首先在列表中添加Mp3文件。"), MsgIcon::Error);
         return false;
     }
+    const QString output = TakeOutputName(this, TWriter::Mp3Join, chosen, QStringLiteral(".mp3"));
+    if (output.isEmpty())
+        return false;
     // The lyrics go beside the output under a name the user did not choose.
     const QString lrc = JoinedLrcFile(output);
     if (!ConfirmReplaceMadeNames(this, TWriter::Mp3Join, {lrc}))

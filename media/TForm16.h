@@ -37,8 +37,9 @@ public:
     void AddFiles(const QStringList& files);
     // The selected row's lyrics.
     void SetLyrics(const QString& lrcFile);
-    // Joins the rows into output on the worker; the form is disabled until done.
-    bool MergeTo(const QString& output);
+    // Joins the rows on the worker into the name chosen, given its extension
+    // (platform/OutputName.h); the form is disabled until done.
+    bool MergeTo(const QString& chosen);
     void Enb(bool enabled);
 
 public slots:

@@ -54,6 +54,8 @@ TForm38::TForm38(QWidget* owner) : QDialog(owner)
     connect(BitBtn1, &QPushButton::clicked, this, &TForm38::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm38::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    // The name typed is taken as it stands, as Browse sets it; Ok judges it.
+    TakeTypedFile(Edit1, {});
 }
 
 void TForm38::BitBtn1Click()

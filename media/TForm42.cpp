@@ -9,6 +9,7 @@
 #include "platform/WriteFailure.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/WizardControls.h"
+#include "platform/OutputName.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -176,13 +177,17 @@ bool TForm42::RefusedWhileMerging()
     return true;
 }
 
-bool TForm42::MergeTo(const QString& output, bool mp3)
+bool TForm42::MergeTo(const QString& chosen, bool mp3)
 {
     if (ListView1->Count() < 2) {
         ShowMessage(this, QStringLiteral("Please first add two or more music in the list."), MsgIcon::Error);
         return false;
     }
     if (RefusedWhileMerging())
+        return false;
+    const QString output = TakeOutputName(this, mp3 ? TWriter::MusicMergeMp3 : TWriter::MusicMergeWav, chosen,
+                                          mp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
+    if (output.isEmpty())
         return false;
     // The lyrics go beside the output under names the user did not choose.
     if (!ConfirmReplaceMadeNames(this, mp3 ? TWriter::MusicMergeMp3 : TWriter::MusicMergeWav,

@@ -44,11 +44,12 @@ public:
     // Rows for the files (up to 2,001), with their lyrics found beside them.
     void AddFiles(const QStringList& files);
     void SetLyrics(const QString& lyricFile);
-    // Starts merging the rows into output on the worker: Label1 names the
+    // Starts merging the rows on the worker into the name chosen, given its
+    // extension (platform/OutputName.h): Label1 names the
     // piece at work and PB1 follows it. The buttons stay usable meanwhile:
     // Close stops the merge, and a second start is refused while it runs.
     // False when it could not start.
-    bool MergeTo(const QString& output, bool mp3);
+    bool MergeTo(const QString& chosen, bool mp3);
 
 public slots:
     void Button1Click();

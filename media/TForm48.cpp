@@ -12,6 +12,7 @@
 #include "platform/WriteFailure.h"
 #include "platform/SoundFileCheck.h"
 #include "platform/WizardControls.h"
+#include "platform/OutputName.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -188,9 +189,14 @@ bool TForm48::Refuse(const QString& text)
 
 bool TForm48::RefuseMissingSource()
 {
-    if (QFileInfo(Edit1->text()).isFile())
+    // A music that cannot be opened (none named, a folder, no such file) is
+    // named with the reason; one that holds no sound is told next.
+    const QString text = QStringLiteral("Please first set the music file location!");
+    const QString source = Edit1->text();
+    const QString why = source.isEmpty() ? QString() : SourceOpenProblem(source);
+    if (!source.isEmpty() && why.isEmpty())
         return false;
-    Refuse(QStringLiteral("Please first set the music file location!"));
+    Refuse(source.isEmpty() ? text : SourceRefusedText(text, source, why));
     Edit1->setFocus();
     return true;
 }
@@ -237,7 +243,7 @@ TSourceRefusal TForm48::SourceRefusal(const QString& source) const
     return {QStringLiteral("This file is not a sound file and cannot be converted:"), source, why};
 }
 
-bool TForm48::ConvertTo(int kind, const QString& target)
+bool TForm48::ConvertTo(int kind, const QString& chosen)
 {
     const QString source = Edit1->text();
     if (RefuseMissingSource())
@@ -249,7 +255,9 @@ bool TForm48::ConvertTo(int kind, const QString& target)
         Edit1->setFocus();
         return false;
     }
-    if (RefuseOwnSource(target))
+    const QString target = TakeOutputName(this, TWriter::MusicFormat, chosen,
+                                          kind == 0 ? QStringLiteral(".wav") : QStringLiteral(".mp3"));
+    if (target.isEmpty() || RefuseOwnSource(target))
         return false;
     UpdateFFmpegph();
     PB1->setMaximum(MeasureSoundLength(source));

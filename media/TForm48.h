@@ -34,8 +34,10 @@ public:
 
     // The name the save dialog proposes for kind 0 (WAV) or 1 (MP3).
     QString ProposedTarget(int kind) const;
-    // Converts Edit1's file into target; false after the message that says why.
-    bool ConvertTo(int kind, const QString& target);
+    // Converts Edit1's file into the name chosen, given its format's
+    // extension (platform/OutputName.h); false after the message that says
+    // why, or when the user keeps a file of that name.
+    bool ConvertTo(int kind, const QString& chosen);
     // The source's length in ms for the progress bar (0 when unknown); an MP3
     // that cannot be measured is measured again without its ID3v2 tag.
     static int MeasureSoundLength(const QString& fileName);

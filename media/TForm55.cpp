@@ -14,6 +14,7 @@
 #include "platform/ToolSource.h"
 #include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
+#include "platform/OutputName.h"
 
 #include <QDir>
 #include <QFile>
@@ -365,12 +366,12 @@ void TForm55::Button6Click()
         RefuseSource(this, {QString::fromUtf8(InvalidSourceText), Edit1->text(), why});
         return;
     }
-    const QString ext = QFileInfo(Edit1->text()).suffix();
+    const QString suffix = QFileInfo(Edit1->text()).suffix();
     // A target equal to the source is refused before any question about
     // replacing it, and the dialog asks again.
     const QString target = AskAgainWhileRefused(
         [&](const std::function<bool(const QString&)>& refuse) {
-            return ChooseSaveFileDialog(this, ext + QStringLiteral(" file|*.") + ext, QStringLiteral(".") + ext,
+            return ChooseSaveFileDialog(this, suffix + QStringLiteral(" file|*.") + suffix, ClipExt(),
                                         ProposedTarget(), TSaveKind::Work, refuse);
         },
         [this](const QString& name) { return RefuseSourceAsTarget(name); });
@@ -386,12 +387,20 @@ bool TForm55::RefuseSourceAsTarget(const QString& target)
     return true;
 }
 
-bool TForm55::CutTo(const QString& target)
+QString TForm55::ClipExt() const
+{
+    // The clip keeps the source's kind: its sound is copied as it stands.
+    const QString suffix = QFileInfo(Edit1->text()).suffix();
+    return suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
+}
+
+bool TForm55::CutTo(const QString& chosen)
 {
     if (!CheckMarks())
         return false;
     const QString source = Edit1->text();
-    if (RefuseSourceAsTarget(target))
+    const QString target = TakeOutputName(this, TWriter::MusicCut, chosen, ClipExt());
+    if (target.isEmpty() || RefuseSourceAsTarget(target))
         return false;
     UpdateFFmpegph();
     Button6->setEnabled(false);

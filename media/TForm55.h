@@ -58,8 +58,12 @@ public:
     bool OpenSource(const QString& file);
     // The name the save dialog proposes: the source + "_" + start + "_" + end.
     QString ProposedTarget() const;
-    // Checks the marks and cuts into target; false after the message that says why.
-    bool CutTo(const QString& target);
+    // The clip's extension: the source's, as its sound is copied as it stands.
+    QString ClipExt() const;
+    // Checks the marks and cuts into the name chosen, given the clip's
+    // extension (platform/OutputName.h); false after the message that says
+    // why, or when the user keeps a file of that name.
+    bool CutTo(const QString& chosen);
     // True, after the message, when target is the music being cut.
     bool RefuseSourceAsTarget(const QString& target);
     // Installs this dialog's runner callbacks.

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
 #include "platform/SaveRefusal.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -530,14 +531,17 @@ void TForm57::SaveClick()
 {
     // The lyrics file read is refused before any question about replacing
     // it, and the dialog opens again for another name.
-    const QString file = AskAgainWhileRefused(
-        [this](const TSaveRefusal& refuse) {
-            return ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"), QString(), true,
-                              QStringLiteral(".qzklok"), refuse);
-        },
-        [this](const QString& name) {
-            return OpenedKlok.isEmpty() && RefuseKaraokeOverItsLyrics(this, name, OpenedFile);
-        });
+    const QString file = TakeOutputName(
+        this, TWriter::KaraokeFile,
+        AskAgainWhileRefused(
+            [this](const TSaveRefusal& refuse) {
+                return ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"), QString(), true,
+                                  QStringLiteral(".qzklok"), refuse);
+            },
+            [this](const QString& name) {
+                return OpenedKlok.isEmpty() && RefuseKaraokeOverItsLyrics(this, name, OpenedFile);
+            }),
+        QStringLiteral(".qzklok"));
     if (!file.isEmpty())
         SaveTo(file);
 }

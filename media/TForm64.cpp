@@ -13,6 +13,7 @@
 #include "platform/TickCount.h"
 #include "platform/SaveRefusal.h"
 #include "platform/ToolSource.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -339,12 +340,25 @@ void TForm64::ReadLrcClick()
         ReadLyricsFrom(file, true);
 }
 
+bool TForm64::RefusedMusic(const QString& text)
+{
+    // No music named is told in the form's words alone; a music that is
+    // none with the file and the reason: one that is not there (a folder, a
+    // file gone) in the same words, one that holds no sound as a music that
+    // does not open.
+    const QString music = Edit1->text();
+    if (music.isEmpty()) {
+        ShowMessage(this, text, MsgIcon::Error);
+        return true;
+    }
+    const bool opens = SourceOpenProblem(music).isEmpty();
+    return RefuseSource(this, MusicRefusal(opens ? QString::fromUtf8(MusicOpenFailedText) : text, music));
+}
+
 void TForm64::PlayClick()
 {
-    if (Edit1->text().isEmpty() || !QFileInfo(Edit1->text()).isFile()) {
-        ShowMessage(this, QStringLiteral("Please first select a music file!"), MsgIcon::Error);
+    if (RefusedMusic(QStringLiteral("Please first select a music file!")))
         return;
-    }
     if (Player.Opened() && QFileInfo(Player.FileName()) == QFileInfo(Edit1->text())) {
         if (!Music->Play())
             ShowCannotPlay(this, Music->PlayError());
@@ -383,8 +397,7 @@ bool TForm64::OpenForTiming()
 void TForm64::NextClick()
 {
     if (Step() == 0) {
-        if (Edit1->text().isEmpty() || !QFileInfo(Edit1->text()).isFile()) {
-            ShowMessage(this, QStringLiteral("Please first select the music files!"), MsgIcon::Error);
+        if (RefusedMusic(QStringLiteral("Please first select the music files!"))) {
             BrowseButton->setFocus();
             return;
         }
@@ -767,13 +780,17 @@ void TForm64::SaveClick()
         return;
     // The lyrics file read is refused before any question about replacing
     // it, and the dialog opens again for another name.
-    const QString file = AskAgainWhileRefused(
-        [this](const TSaveRefusal& refuse) {
-            return ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"),
-                              SafeFileName(Edit2->text() + QStringLiteral(" - ") + Edit3->text() + QStringLiteral(".qzklok")),
-                              true, QStringLiteral(".qzklok"), refuse);
-        },
-        [this](const QString& name) { return RefuseKaraokeOverItsLyrics(this, name, LyricsReadFrom); });
+    const QString file = TakeOutputName(
+        this, TWriter::EasyKaraoke,
+        AskAgainWhileRefused(
+            [this](const TSaveRefusal& refuse) {
+                return ChooseFile(this, QStringLiteral("卡拉OK歌词文件 (*.qzklok)|*.qzklok"),
+                                  SafeFileName(Edit2->text() + QStringLiteral(" - ") + Edit3->text()
+                                               + QStringLiteral(".qzklok")),
+                                  true, QStringLiteral(".qzklok"), refuse);
+            },
+            [this](const QString& name) { return RefuseKaraokeOverItsLyrics(this, name, LyricsReadFrom); }),
+        QStringLiteral(".qzklok"));
     if (!file.isEmpty())
         SaveTo(file);
 }

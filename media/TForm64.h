@@ -124,6 +124,9 @@ public slots:
     // What a music chosen by Browse or typed into its box does: it brings its
     // own lyrics, or none; false, having said why, when it is refused.
     bool TakeMusic(const QString& file);
+    // True, after text (with the file and the reason when one is named), when
+    // the music box holds no music (SoundSourceProblem).
+    bool RefusedMusic(const QString& text);
     void ReadLrcClick();
     void PlayClick();
     void PauseClick();

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
 #include "media/LyricLookup.h"
+#include "platform/OutputName.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -137,8 +138,11 @@ void TForm73::BitBtn2Click()
     const QString target = ChooseOutputAfterSource(
         this, [&] { return ReadSource(Edit1->text(), rcd); },
         [this] {
-            return ChooseFile(this, QStringLiteral("同步歌词文件 (*.lrc)|*.lrc"),
-                              ChangeFileExt(Edit1->text(), QStringLiteral(".lrc")), true, QStringLiteral(".lrc"));
+            return TakeOutputName(this, TWriter::KaraokeToLrc,
+                                  ChooseFile(this, QStringLiteral("同步歌词文件 (*.lrc)|*.lrc"),
+                                             ChangeFileExt(Edit1->text(), QStringLiteral(".lrc")), true,
+                                             QStringLiteral(".lrc")),
+                                  QStringLiteral(".lrc"));
         });
     if (!target.isEmpty())
         ConvertTo(target);

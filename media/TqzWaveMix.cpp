@@ -21,6 +21,7 @@
 #include "platform/ListRows.h"
 #include "platform/WizardControls.h"
 #include "media/LyricLookup.h"
+#include "platform/OutputName.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -793,9 +794,13 @@ bool TqzWaveMix::ChooseAndSave(bool mp3)
     return !file.isEmpty() && SaveTo(file, mp3);
 }
 
-bool TqzWaveMix::SaveTo(const QString& fileName, bool mp3)
+bool TqzWaveMix::SaveTo(const QString& chosen, bool mp3)
 {
     if (Worker->Running())
+        return false;
+    const QString fileName = TakeOutputName(this, mp3 ? TWriter::SoundMixMp3 : TWriter::SoundMixWav, chosen,
+                                            mp3 ? QStringLiteral(".mp3") : QStringLiteral(".wav"));
+    if (fileName.isEmpty())
         return false;
     PrepareMix();
     // The rows' lyrics go beside the mix under a name the user did not choose.

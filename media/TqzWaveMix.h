@@ -107,8 +107,9 @@ public:
     bool PlaySynthesized();
     void StopPlaying();
     // The save menu's commands once the file is chosen: the mix is written on
-    // the worker (then, for MP3, converted); the end comes through the worker.
-    bool SaveTo(const QString& fileName, bool mp3);
+    // the worker (then, for MP3, converted) under the name chosen, given its
+    // extension (platform/OutputName.h); the end comes through the worker.
+    bool SaveTo(const QString& chosen, bool mp3);
     QString DefaultSaveName(bool mp3) const;
     // What activation does: the temporary-space question and, when opened by
     // the wizard, its sounds.

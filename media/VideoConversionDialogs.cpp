@@ -12,6 +12,7 @@
 #include "platform/ToolSource.h"
 #include "platform/WizardControls.h"
 #include "platform/WriteFailure.h"
+#include "platform/OutputName.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,16 +65,6 @@ TSourceRefusal GifSourceRefusal(const QString& source)
 {
     const QString why = GifSourceProblem(source);
     return why.isEmpty() ? TSourceRefusal{} : TSourceRefusal{QString::fromUtf8(GifOpenFailedText), source, why};
-}
-
-// A chosen name without an extension gets ext. The dialog asked about the
-// name as chosen, so an existing file of the name with ext is replaced only
-// after the question; "" (nothing chosen) when the user answers No.
-QString WithDefaultExt(QWidget* owner, TWriter writer, const QString& name, const QString& ext)
-{
-    if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty())
-        return name;
-    return ConfirmReplaceMadeNames(owner, writer, {name + ext}) ? name + ext : QString();
 }
 
 } // namespace
@@ -141,10 +132,14 @@ void TForm63::showEvent(QShowEvent* event)
 
 void TForm63::FormShow()
 {
-    // A video inside the program's folder is converted into the temporary folder.
+    // A video inside the program's folder is converted into the temporary
+    // folder: the program's own file, written without a question (an earlier
+    // conversion of the same video there is the program's too).
     QString temp;
-    if (Label3->text().contains(ProgramFolder(), Qt::CaseInsensitive) && GetTempFolder(temp))
-        ProposeOutput(temp + QFileInfo(Edit1->text()).fileName());
+    if (Label3->text().contains(ProgramFolder(), Qt::CaseInsensitive) && GetTempFolder(temp)) {
+        Edit1->setText(temp + QFileInfo(Edit1->text()).fileName());
+        madeOutput_.clear();
+    }
 }
 
 void TForm63::ProposeOutput(const QString& file)
@@ -164,7 +159,7 @@ void TForm63::Button1Click()
                                  : TSourceRefusal{QStringLiteral("Open source video file failed!"), source, why};
         },
         [this] {
-            return WithDefaultExt(this, TWriter::VideoToQzv,
+            return TakeOutputName(this, TWriter::VideoToQzv,
                                   VideoDialogChooseFile()(true, Edit1->text(), QStringLiteral("*.qzv (*.qzv)")),
                                   QStringLiteral(".qzv"));
         });
@@ -185,19 +180,26 @@ void TForm63::BitBtn1Click()
         return;
     }
     BitBtn1->setEnabled(false);
-    const QString target = Edit1->text().trimmed();
-    if (target.isEmpty()) {
+    const QString typed = Edit1->text().trimmed();
+    if (typed.isEmpty()) {
         Error(this, QStringLiteral("Please enter a location after the file is converted to QZV."));
         Edit1->setFocus();
         BitBtn1->setEnabled(true);
         return;
     }
-    // "No" keeps the user's file as it was and converts nothing.
-    if (target == madeOutput_ && !ConfirmReplaceMadeNames(this, TWriter::VideoToQzv, {target})) {
+    // The name typed, given the QZV's extension when it lacks it. A name the
+    // program made (proposed, or given its extension) replaces a file only
+    // after the question; "No" keeps the user's file as it was and converts
+    // nothing.
+    const QString target = TakeOutputName(this, TWriter::VideoToQzv, typed, QStringLiteral(".qzv"));
+    if (target.isEmpty()
+        || (target == typed && target == madeOutput_
+            && !ConfirmReplaceMadeNames(this, TWriter::VideoToQzv, {target}))) {
         Edit1->setFocus();
         BitBtn1->setEnabled(true);
         return;
     }
+    Edit1->setText(target);
     Tag = 1;
     BitBtn1->setText(QStringLiteral("&Stop"));
     TQzvConversion conversion;
@@ -316,7 +318,7 @@ void TForm87::BitBtn1Click()
             return refusal;
         },
         [this] {
-            return WithDefaultExt(this, TWriter::GifToQzv,
+            return TakeOutputName(this, TWriter::GifToQzv,
                                   VideoDialogChooseFile()(true, QString(), QStringLiteral("QZV 视频 (*.qzv)")),
                                   QStringLiteral(".qzv"));
         });
@@ -454,10 +456,9 @@ void TForm96::BitBtn1Click()
         this,
         [&] { return CompressRefusal(source, length); },
         [&] {
-            return WithDefaultExt(
-                this, TWriter::VideoCompress,
-                VideoDialogChooseFile()(true, proposed, QStringLiteral("Video files (*.avi *.mov *.mp4 *.flv)")),
-                QStringLiteral(".") + QFileInfo(proposed).suffix());
+            const QString filter = QStringLiteral("Video files (*.avi *.mov *.mp4 *.flv)");
+            return TakeOutputName(this, TWriter::VideoCompress, VideoDialogChooseFile()(true, proposed, filter),
+                                  QStringLiteral(".") + QFileInfo(proposed).suffix(), filter);
         });
     if (target.isEmpty())
         return;

@@ -53,9 +53,9 @@ protected:
 
 private:
     TQzvConversion* running_ = nullptr;
-    // The QZV's name as the program filled it in (ProposeOutput, or the
-    // temporary folder's), until the user chooses another: a file of it is
-    // replaced only after the replace question.
+    // The QZV's name as the caller proposed it (ProposeOutput), until the
+    // user chooses another: a file of it is replaced only after the replace
+    // question. The program's own name in the temporary folder is none.
     QString madeOutput_;
 };
 

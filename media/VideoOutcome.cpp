@@ -19,6 +19,12 @@ QString StoppedVideoText(const QString& fileName, int lengthMs)
            + QDir::toNativeSeparators(fileName);
 }
 
+QString LateStopVideoText(const QString& fileName)
+{
+    return QStringLiteral("Stop came after the video was made to its end: the whole video has been saved as:\r\n")
+           + QDir::toNativeSeparators(fileName);
+}
+
 QString FullDiskReason(const QString& text)
 {
     for (const int error : {ENOSPC, EFBIG, EDQUOT}) {

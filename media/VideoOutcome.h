@@ -8,6 +8,10 @@
 // as:" and the file on a line of its own; a video stopped before its first
 // frame (lengthMs 0) says that nothing has been saved under that name.
 QString StoppedVideoText(const QString& fileName, int lengthMs);
+// A Stop that came after the video's last chance to stop (its last photos,
+// the music put in, the file closed) stops nothing: the whole video is kept,
+// and this says so, with the file on a line of its own.
+QString LateStopVideoText(const QString& fileName);
 
 // The system's words for a disk that takes no more (no space left, a file
 // grown to the size allowed, a quota) when text holds them, else "". A video

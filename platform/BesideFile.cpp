@@ -62,6 +62,16 @@ bool PutInPlace(const QString& file, const QString& target, const TOutputStop& s
     return true;
 }
 
+QString OutputOfSideFile(const QString& file)
+{
+    static const QRegularExpression sideName(QStringLiteral("^\\.~(.+)\\.part\\d+(\\.[^./]*)?$"));
+    const QFileInfo info(file);
+    const QRegularExpressionMatch side = sideName.match(info.fileName());
+    if (!side.hasMatch())
+        return file;
+    return info.absolutePath() + QStringLiteral("/") + side.captured(1) + side.captured(2);
+}
+
 QString KeepFileBeside(const QString& file, const QString& target)
 {
     const QFileInfo info(WrittenTarget(target));

@@ -32,6 +32,11 @@ QString FreeFileBeside(const QString& target, const QString& ext, QString* reaso
 bool PutInPlace(const QString& file, const QString& target, const TOutputStop& stop, QString* reason = nullptr,
                 int* error = nullptr);
 
+// The output file stands for: for a file made beside an output
+// (".~NAME.partN.EXT", FreeFileBeside's or TBesideFile's) the output NAME.EXT
+// beside it, whose name the user gave; any other file itself.
+QString OutputOfSideFile(const QString& file);
+
 // A side file (FreeFileBeside's) that could not take its target's name,
 // kept for the user: moved to a visible free name beside the target, named as
 // the target with a number ("show.avi" gives "show1734567890123.avi"), so

@@ -203,12 +203,17 @@ void KeepOneLineHeight(QLabel* label)
 namespace {
 
 // Follows one path box: what it held before the user began to type, and
-// whether the user has typed since the last file was taken.
+// whether the user has typed since the last file was taken. Enter in the box
+// is the box's own: it takes the path as leaving the box does, and goes no
+// further, so no button of the form is pressed by it.
 class TypedFileTaker : public QObject {
 public:
-    TypedFileTaker(QLineEdit* edit, std::function<bool(const QString&)> take)
+    TypedFileTaker(QLineEdit* edit, QWidget* box, std::function<bool(const QString&)> take)
         : QObject(edit), Edit(edit), Take(std::move(take)), Current(edit->text())
     {
+        edit->installEventFilter(this);
+        if (box != edit)
+            box->installEventFilter(this);
         // The text before the first typed change is the one to give back. A
         // typed change comes as textEdited and textChanged, the toolkit
         // deciding their order: Current may already be the new text.
@@ -229,13 +234,31 @@ public:
 
     // The user typed and left the box, or picked text from its list (which
     // the box shows by then: the text it showed before is the previous one).
+    // Any path that is there goes to the box's take, which refuses what is
+    // no file of its kind (a folder too) as its Browse does; a name that
+    // names nothing is left as typed, for the step that uses the box to name.
     void Run(const QString& text)
     {
         const QString before = Typing ? Before : Current == text ? Previous : Current;
         Typing = false;
-        if (!QFileInfo(text).isFile() || Take(text) || Edit->text() != text)
+        if (!Take || !QFileInfo::exists(text) || Take(text) || Edit->text() != text)
             return;
         Edit->setText(before);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        // The box handles the key itself (the typed path is taken), and the
+        // key is spent there.
+        watched->event(event);
+        event->accept();
+        return true;
     }
 
 private:
@@ -254,11 +277,11 @@ void TakeTypedFile(QWidget* box, std::function<bool(const QString&)> take)
             return;
         // Enter in the box is the typed path's; the list holds the history only.
         combo->setInsertPolicy(QComboBox::NoInsert);
-        auto* taker = new TypedFileTaker(combo->lineEdit(), std::move(take));
+        auto* taker = new TypedFileTaker(combo->lineEdit(), combo, std::move(take));
         QObject::connect(combo, &QComboBox::textActivated, taker,
                          [taker](const QString& text) { taker->Run(text); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(box)) {
-        new TypedFileTaker(edit, std::move(take));
+        new TypedFileTaker(edit, edit, std::move(take));
     }
 }
 

@@ -55,13 +55,17 @@ bool DecimalNumberCharacter(QChar c);
 // wizard's window with it.
 void KeepOneLineHeight(QLabel* label);
 // A path box the user can type into as well as fill by its Browse button
-// takes a typed file by the same step: once the user has typed and the text
-// names a file, take runs with it when the box is left or Enter is pressed,
-// not at each keystroke; for an editable combo box an entry picked from its
-// list runs it as well. A file take refuses (returns false) gives the box
-// back the text it held before the typing, as a refused Browse leaves it.
-// Text that names no file (a folder on the way, a name not finished) is left
-// as typed, for the step that uses the box to judge.
+// takes a typed path by the same step: once the user has typed and the text
+// names something that is there (a file, or a folder), take runs with it
+// when the box is left or Enter is pressed, not at each keystroke; for an
+// editable combo box an entry picked from its list runs it as well. A path
+// take refuses (returns false; a folder is refused by the box's own check,
+// named with the reason, as no file of its kind) gives the box back the text
+// it held before the typing, as a refused Browse leaves it. Text that names
+// nothing (a name not finished, a file gone) is left as typed, for the step
+// that uses the box to name with the reason. Enter in the box takes the path
+// and presses no button of the form. A box whose text is taken as it stands
+// (its use judges it) passes no take: Enter then only stays in the box.
 void TakeTypedFile(QWidget* box, std::function<bool(const QString&)> take);
 // The widgets side by side, for a form row.
 QHBoxLayout* MakeRow(std::initializer_list<QWidget*> widgets);

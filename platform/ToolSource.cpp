@@ -5,10 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 QString SourceOpenProblem(const QString& fileName)
 {
+    if (fileName.isEmpty())
+        return QStringLiteral("no file is named");
+    if (QFileInfo(fileName).isDir())
+        return QStringLiteral("it is a folder, not a file");
     QFile file(fileName);
     if (file.open(QIODevice::ReadOnly))
         return QString();

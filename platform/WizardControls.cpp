@@ -3,6 +3,7 @@
 #include "platform/DialogFilter.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/OutputName.h"
 #include "platform/Registry.h"
 
 #include <QColorDialog>
@@ -317,10 +318,14 @@ class SaveFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
-    // The name the user confirmed; empty when the toolkit's own reading stands.
+    // The name the user confirmed, as the output is written
+    // (OutputFileName); empty when the toolkit's own reading stands.
     QString Chosen;
     // Asked about a chosen name before the replace question; true refuses it.
     std::function<bool(const QString&)> Refuse;
+    // The format's extension and the filter offered: the name asked about
+    // is the one the output is written under.
+    QString Ext, Filter;
 
 protected:
     void accept() override
@@ -328,17 +333,23 @@ protected:
         const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         const QString typed = edit ? edit->text().trimmed() : QString();
         if (!typed.contains(QLatin1Char('"'))) {
-            const QString name = selectedFiles().value(0);
+            const QString selected = selectedFiles().value(0);
+            // A folder typed is the toolkit's to open.
+            const QString name = QFileInfo(selected).isDir() ? selected : OutputFileName(selected, Ext, Filter);
             if (!name.isEmpty() && Refused(name))
                 return;
             if (!name.isEmpty() && QFileInfo(name).isFile() && !Replace(name))
                 return;
+            if (name != selected && QFileInfo(name).dir().exists()) {
+                Chosen = name;
+                QDialog::accept();
+                return;
+            }
             QFileDialog::accept();
             return;
         }
-        QString name = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
-        if (QFileInfo(name).suffix().isEmpty() && !defaultSuffix().isEmpty())
-            name += QLatin1Char('.') + defaultSuffix();
+        const QString whole = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
+        const QString name = QFileInfo(whole).isDir() ? whole : OutputFileName(whole, Ext, Filter);
         const QFileInfo info(name);
         if (info.isDir() || !info.dir().exists()) {
             ShowMessage(this, QStringLiteral("Cannot save as %1: its folder does not exist.").arg(name), MsgIcon::Error);
@@ -480,14 +491,17 @@ QString ChooseSaveFileDialog(QWidget* owner, const QString& filter, const QStrin
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(defaultExt.startsWith(QLatin1Char('.')) ? defaultExt.mid(1) : defaultExt);
+    // The format's extension is added by the one rule, not by the toolkit's
+    // (which leaves "party 17.12.2026" without one).
+    dialog.Ext = defaultExt.isEmpty() || defaultExt.startsWith(QLatin1Char('.')) ? defaultExt
+                                                                                 : QLatin1Char('.') + defaultExt;
+    dialog.Filter = filter;
     if (dialog.exec() != QDialog::Accepted)
         return QString();
-    QString fileName = dialog.Chosen.isEmpty() ? dialog.selectedFiles().value(0) : dialog.Chosen;
+    const QString fileName =
+        dialog.Chosen.isEmpty() ? OutputFileName(dialog.selectedFiles().value(0), dialog.Ext, filter) : dialog.Chosen;
     if (fileName.isEmpty())
         return QString();
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += defaultExt;
     if (SaveFolderOfKind(QFileInfo(fileName).absolutePath(), kind))
         NotePendingSave(fileName, kind);
     return fileName;

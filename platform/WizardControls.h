@@ -127,8 +127,10 @@ enum class TSaveKind { Work, Templet };
 // user last saved one of kind (at first the documents folder). The program's
 // own folders are not the user's: its folder, its settings, data and cache
 // folders and its temporary folder; templates may lie in the settings
-// folders, never in the program's folder. A name without an extension gets
-// defaultExt. A typed name with double quotes is one name; replacing a file
+// folders, never in the program's folder. The name chosen is the one the
+// output is written under: OutputFileName (platform/OutputName.h) of what was
+// typed, with defaultExt and the filter's extensions, and that is the name
+// asked about. A typed name with double quotes is one name; replacing a file
 // asks first. The chosen file's folder is remembered for the next dialog of
 // kind once the file has been written there (a save that failed moves
 // nothing), unless it is one of the program's own. Empty when cancelled.

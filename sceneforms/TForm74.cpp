@@ -14,6 +14,7 @@
 #include "platform/ListRows.h"
 #include "scenes/SceneIcons.h"
 #include "sceneforms/TForm75.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -366,8 +367,10 @@ void TForm74::Button4Click()
 
 void TForm74::Label1Click()
 {
-    const QString file =
-        ChooseSaveFile ? ChooseSaveFile() : ChooseSaveFileDialog(this, SceneFileFilter, SceneCombinationExt);
+    const QString file = TakeOutputName(
+        this, TWriter::SceneCombination,
+        ChooseSaveFile ? ChooseSaveFile() : ChooseSaveFileDialog(this, SceneFileFilter, SceneCombinationExt),
+        SceneCombinationExt, SceneFileFilter);
     if (file.isEmpty())
         return;
     QString error;

@@ -13,6 +13,8 @@
 #include "platform/WizardControls.h"
 #include "platform/ListRows.h"
 #include "slideshow/MusicPreview.h"
+#include "platform/OutputName.h"
+#include "media/SoundTools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -418,8 +420,10 @@ void TForm17::Browse(QLineEdit* edit, QCheckBox* check, const QString& filter)
 
 bool TForm17::TakeFile(QLineEdit* edit, QCheckBox* check, const QString& file)
 {
-    // The icon and the sound have readers of their own; every other box takes
-    // a picture.
+    // The icon's name is taken as it stands; the page turning sound is a
+    // music the sound reader opens; every other box takes a picture.
+    if (edit == Edit8 && RefuseSource(this, MusicRefusal(QStringLiteral("Please re-select a valid sound file."), file)))
+        return false;
     if (edit != Edit10 && edit != Edit8 && !AcceptChosenPicture(this, file))
         return false;
     edit->setText(file);
@@ -542,7 +546,9 @@ void TForm17::Button9Click()
 
 void TForm17::BitBtn5Click()
 {
-    const QString fileName = ChooseSaveFile(QStringLiteral("EXE |*.exe"), QStringLiteral(".exe"));
+    const QString fileName = TakeOutputName(this, TWriter::Book,
+                                            ChooseSaveFile(QStringLiteral("EXE |*.exe"), QStringLiteral(".exe")),
+                                            QStringLiteral(".exe"), QStringLiteral("EXE |*.exe"));
     if (fileName.isEmpty())
         return;
     TBookWizardSettings settings = Settings();

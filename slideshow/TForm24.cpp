@@ -16,6 +16,7 @@
 #include "platform/Registry.h"
 #include "platform/TextCodec.h"
 #include "slideshow/TForm26.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -652,7 +653,10 @@ void TForm24::BitBtn21Click()
         ShowMessage(this, package.ErrorText, MsgIcon::Error);
         return;
     }
-    const QString fileName = ChooseSaveFile(QString::fromUtf8("EXE 文件|*.exe"), QStringLiteral(".exe"));
+    const QString filter = QString::fromUtf8("EXE 文件|*.exe");
+    const QString fileName =
+        TakeOutputName(this, TWriter::SpotGame, ChooseSaveFile(filter, QStringLiteral(".exe")), QStringLiteral(".exe"),
+                       filter);
     if (fileName.isEmpty())
         return;
     if (!package.Warning.isEmpty())

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -362,7 +363,9 @@ void TForm25::BitBtn21Click()
         ShowMessage(this, QString::fromUtf8(JigsawStubMissingText), MsgIcon::Error);
         return;
     }
-    const QString fileName = ChooseSaveFile(QStringLiteral("EXE |*.exe"), QStringLiteral(".exe"));
+    const QString fileName = TakeOutputName(this, TWriter::Jigsaw,
+                                            ChooseSaveFile(QStringLiteral("EXE |*.exe"), QStringLiteral(".exe")),
+                                            QStringLiteral(".exe"), QStringLiteral("EXE |*.exe"));
     if (fileName.isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -14,13 +14,14 @@
 #include "platform/MessageBox.h"
 #include "platform/OutputFileMode.h"
 #include "platform/ShowInFolder.h"
-#include "platform/SoundFileCheck.h"
 #include "platform/WriteFailure.h"
 #include "media/VideoOutcome.h"
 #include "slideshow/AviSoundtrack.h"
 #include "slideshow/SlideshowVideo.h"
 #include "media/LyricFiles.h"
 #include "media/LyricLookup.h"
+#include "platform/OutputName.h"
+#include "media/SoundTools.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -230,7 +231,9 @@ void TForm26::BitBtn10Click()
 
 bool TForm26::TakeMusic(const QString& file)
 {
-    if (KeepSoundFiles(this, {file}, true).isEmpty())
+    // A music that is none is named with the reason; the music chosen before
+    // stays, with its lyrics.
+    if (RefuseSource(this, MusicRefusal(QString::fromUtf8("这个文件不是声音文件，没有添加："), file)))
         return false;
     Edit13->setText(file);
     if (LowerFileExt(file) == QLatin1String(".mp3"))
@@ -329,8 +332,9 @@ int TForm26::qzresetpiccnt() const
 void TForm26::BitBtn1Click()
 {
     const bool music = Ck15->isChecked();
-    if (music && (Edit13->text().isEmpty() || !QFileInfo::exists(Edit13->text()))) {
-        ShowMessage(this, QString::fromUtf8("请设置正确的背景音乐文件位置。"), MsgIcon::Error);
+    const QString noMusic = QString::fromUtf8("请设置正确的背景音乐文件位置。");
+    if (music && Edit13->text().isEmpty()) {
+        ShowMessage(this, noMusic, MsgIcon::Error);
         Edit13->setFocus();
         return;
     }
@@ -342,8 +346,9 @@ void TForm26::BitBtn1Click()
         Edit13->setFocus();
         return;
     }
-    // A typed name is taken by its content, as a browsed one is.
-    if (music && KeepSoundFiles(this, {Edit13->text()}, true).isEmpty()) {
+    // A music that is none (a folder, no such file, a file that holds no
+    // sound) is named with the reason, however it came into the box.
+    if (music && RefuseSource(this, MusicRefusal(noMusic, Edit13->text()))) {
         Edit13->setFocus();
         return;
     }
@@ -352,7 +357,10 @@ void TForm26::BitBtn1Click()
         Edit14->setFocus();
         return;
     }
-    const QString fileName = ChooseSaveFile(QString::fromUtf8("AVI 视频 (*.avi)|*.avi"), QStringLiteral(".avi"));
+    const QString filter = QString::fromUtf8("AVI 视频 (*.avi)|*.avi");
+    const QString fileName =
+        TakeOutputName(this, TWriter::PanZoomAvi, ChooseSaveFile(filter, QStringLiteral(".avi")), QStringLiteral(".avi"),
+                       filter);
     if (!fileName.isEmpty())
         MakeAvi(fileName);
 }
@@ -386,7 +394,7 @@ bool TForm26::MakeAviVideo(const QString& fileName)
     // are counted here, so the album's photo count is the same on every path.
     video.PhotoCount = PhotoCount;
     video.PhotoJpeg = [](int index) { return Photos[static_cast<size_t>(index)].Photo; };
-    if (CK17->isChecked() && Ck15->isChecked() && QFileInfo::exists(Edit13->text()))
+    if (CK17->isChecked() && Ck15->isChecked() && IsMusicFile(Edit13->text()))
         video.ExtraPhotos = qzresetpiccnt();
     if (Ck30->isChecked() && QFileInfo::exists(Edit14->text()))
         ReadLyricsAsLrc(Edit14->text(), video.Lyrics);
@@ -539,7 +547,7 @@ bool TForm26::MakeAviSteps(const QString& fileName)
 
 bool TForm26::GetWavefile(const QString& mp3File, QString& wavFile)
 {
-    if (!QFileInfo::exists(mp3File))
+    if (!IsMusicFile(mp3File))
         return false;
     wavFile = TempFolderFile(QStringLiteral("~temp.wav"));
     DecodedWav = wavFile;

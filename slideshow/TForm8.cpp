@@ -433,6 +433,8 @@ void TForm8::BuildExePage()
     connect(BitBtn2, &QPushButton::clicked, this, &TForm8::BitBtn2Click);
     TakeTypedFile(Edit2, [this](const QString& file) { return TakePicture(Edit2, file); });
     connect(BitBtn7, &QPushButton::clicked, this, &TForm8::BitBtn7Click);
+    // The icons' names are taken as they stand, as their Browse sets them.
+    TakeTypedFile(Edit10, {});
     connect(Button4, &QPushButton::clicked, this, &TForm8::Button4Click);
     connect(Button14, &QPushButton::clicked, this, &TForm8::Button14Click);
     connect(CheckBox5, &QCheckBox::clicked, this, &TForm8::CheckBox5Click);
@@ -499,6 +501,7 @@ void TForm8::BuildScreensaverPage()
     connect(CorBox4, &TColorBox::ColorChosen, this, &TForm8::CorBox4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm8::Button4Click);
     connect(BitBtn8, &QPushButton::clicked, this, &TForm8::BitBtn8Click);
+    TakeTypedFile(Edit11, {});
 }
 
 void TForm8::BuildVideoPage()
@@ -586,10 +589,7 @@ void TForm8::BuildVideoPage()
 
     connect(BitBtn10, &QPushButton::clicked, this, &TForm8::BitBtn10Click);
     connect(BitBtn11, &QPushButton::clicked, this, &TForm8::BitBtn11Click);
-    TakeTypedFile(Edit13, [this](const QString& file) {
-        SetVideoMusic(file);
-        return true;
-    });
+    TakeTypedFile(Edit13, [this](const QString& file) { return TakeVideoMusic(file); });
     TakeTypedFile(Edit14, [this](const QString& file) { return TakeVideoLyrics(file); });
     connect(Cb7, &QComboBox::activated, this, &TForm8::Cb7Click);
     connect(CK17, &QCheckBox::clicked, this, &TForm8::CK17Click);

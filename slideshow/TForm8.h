@@ -322,7 +322,9 @@ public:
     void SetVideoMusic(const QString& musicFile);
     void SetVideoLyrics(const QString& lyricFile);
     // What a file chosen by Browse or typed into its box does; false, having
-    // said why, when it is refused.
+    // said why, when it is refused. A music that is none (SoundSourceProblem)
+    // leaves the music box as it was, and the lyrics a music brought gone.
+    bool TakeVideoMusic(const QString& musicFile);
     bool TakeVideoLyrics(const QString& lyricFile);
     bool TakePicture(QLineEdit* edit, const QString& file);
     bool SaveEffectSet(const QString& fileName, QString* errorText = nullptr);
@@ -536,6 +538,6 @@ private:
     // The options last chosen in each video option dialog.
     TChosenVideoOptions chosenVideoOptions_;
     QString frameLyrics;
-    QString ChooseVideoFile(const QString& filter, const QString& defaultExt);
+    QString ChooseVideoFile(TWriter writer, const QString& filter, const QString& defaultExt);
     bool videoCursor = false;
 };

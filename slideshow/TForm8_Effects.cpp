@@ -15,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WizardControls.h"
 #include "platform/WriteFailure.h"
+#include "platform/OutputName.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -263,7 +264,9 @@ void TForm8::LoadEffectSet(const QString& fileName)
 
 void TForm8::Button11Click()
 {
-    const QString fileName = ChooseSaveFile(EffectSetFilter, QStringLiteral(".effset"));
+    const QString fileName = TakeOutputName(this, TWriter::TransitionSet,
+                                            ChooseSaveFile(EffectSetFilter, QStringLiteral(".effset")),
+                                            QStringLiteral(".effset"), EffectSetFilter);
     QString error;
     if (!fileName.isEmpty() && !SaveEffectSet(fileName, &error))
         ShowWriteFailure(this, TWriter::TransitionSet, error);

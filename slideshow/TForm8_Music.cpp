@@ -12,6 +12,7 @@
 #include "platform/ListRows.h"
 #include "platform/WizardControls.h"
 #include "slideshow/MusicPreview.h"
+#include "media/SoundTools.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -130,7 +131,7 @@ void TForm8::N2Click()
 void TForm8::CheckMusic()
 {
     if (!Ck30->isChecked() || !QFileInfo(Edit14->text()).isFile() || !Ck15->isChecked()
-        || !QFileInfo(Edit13->text()).isFile())
+        || !IsMusicFile(Edit13->text()))
         return;
     QString lyricFile = Edit14->text();
     OfferLyricsSync(this, Edit13->text(), lyricFile);

@@ -11,6 +11,8 @@
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
 #include "platform/WizardControls.h"
+#include "platform/OutputName.h"
+#include "media/SoundTools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,8 +119,13 @@ void TForm8::BitBtn5Click()
     MarkAlbumIfChanged(before);
     WriteRegistrySettings(true);
 
-    const QString fileName = Tag == 1 ? ChooseSaveFile(QStringLiteral("Screen Saver (*.scr)|*.scr"), QStringLiteral(".scr"))
-                                      : ChooseSaveFile(QStringLiteral("Exe (*.exe)|*.exe"), QStringLiteral(".exe"));
+    const bool screensaver = Tag == 1;
+    const QString filter =
+        screensaver ? QStringLiteral("Screen Saver (*.scr)|*.scr") : QStringLiteral("Exe (*.exe)|*.exe");
+    const QString ext = screensaver ? QStringLiteral(".scr") : QStringLiteral(".exe");
+    const QString fileName =
+        TakeOutputName(this, screensaver ? TWriter::SlideshowScreensaver : TWriter::SlideshowExe,
+                       ChooseSaveFile(filter, ext), ext, filter);
     if (fileName.isEmpty())
         return;
     GenerateExe(fileName);
@@ -159,8 +166,12 @@ void TForm8::BitBtn9Click()
         Ck1->setChecked(false);
     if (Ck10->isChecked() && !QFileInfo(Edit2->text()).isFile())
         Ck10->setChecked(false);
-    if (Ck15->isChecked() && !QFileInfo(Edit13->text()).isFile()) {
-        ShowMessage(this, QStringLiteral("Please set the right background music file location!"), MsgIcon::Error);
+    // A music that is none is named with the reason before anything is made.
+    const QString noMusic = QStringLiteral("Please set the right background music file location!");
+    const bool none = Ck15->isChecked() && Edit13->text().trimmed().isEmpty();
+    if (none)
+        ShowMessage(this, noMusic, MsgIcon::Error);
+    if (none || (Ck15->isChecked() && RefuseSource(this, MusicRefusal(noMusic, Edit13->text())))) {
         Edit13->setFocus();
         return;
     }
@@ -295,6 +306,20 @@ void TForm8::SetVideoMusic(const QString& musicFile)
     RefVideoInfo();
 }
 
+bool TForm8::TakeVideoMusic(const QString& musicFile)
+{
+    if (const TSourceRefusal refusal = MusicRefusal(QStringLiteral("Please re-select a valid sound file."), musicFile);
+        refusal.Refused()) {
+        // The lyrics the last music brought go, as a music taken sends them.
+        Edit14->clear();
+        Ck30->setChecked(false);
+        RefuseSource(this, refusal);
+        return false;
+    }
+    SetVideoMusic(musicFile);
+    return true;
+}
+
 void TForm8::SetVideoLyrics(const QString& lyricFile)
 {
     Edit14->setText(lyricFile);
@@ -305,7 +330,7 @@ void TForm8::BitBtn10Click()
 {
     const QString file = ChooseOpenFileDialog(this, QStringLiteral("MP3,Wav (*.mp3 *.wav)"));
     if (!file.isEmpty())
-        SetVideoMusic(file);
+        TakeVideoMusic(file);
 }
 
 void TForm8::BitBtn11Click()

@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/OutputFileMode.h"
+#include "platform/OutputName.h"
 #include "slideshow/PhotoTextOverlay.h"
 #include "album/Settings.h"
 #include "platform/WriteFailure.h"
@@ -24,6 +25,8 @@
 #include "slideshow/SlideshowClips.h"
 #include "slideshow/SlideshowMpeg.h"
 #include "slideshow/TransitionRenderer.h"
+#include "media/SoundTools.h"
+#include "platform/BesideFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -301,7 +304,7 @@ qint64 TForm8::AcAviFrameCount()
 
 bool TForm8::ExtendsVideoByMusic() const
 {
-    return CK17->isChecked() && Ck15->isChecked() && QFileInfo(Edit13->text()).isFile();
+    return CK17->isChecked() && Ck15->isChecked() && IsMusicFile(Edit13->text());
 }
 
 TMusicExtendSettings TForm8::MusicExtend(int fps) const
@@ -320,7 +323,7 @@ void TForm8::RefVideoInfo()
     QString text;
     FormatPlayTime(ClampInt(VideoLengthMs), text);
     text = QStringLiteral("Video length: ") + text;
-    if (QFileInfo(Edit13->text()).isFile()) {
+    if (IsMusicFile(Edit13->text())) {
         QString audio;
         FormatPlayTime(GetAudioLength(Edit13->text()), audio);
         text += QStringLiteral(" Audio Length: ") + audio;
@@ -562,6 +565,7 @@ void TForm8::RunVideoFormat(QAction* action)
     VideoStopped = false;
     WrittenVideoMs = 0;
     VideoMade = false;
+    BitBtn12Tag = 0;
     RunFormat(action);
     DropVideoCopies();
     // A video that was not made, or was stopped, leaves no bar standing for
@@ -604,8 +608,12 @@ void TForm8::VideoWritten(const QString& fileName, const QString& question)
     if (closing)
         return;
     // A stop keeps the frames made: that video is shown as a whole one is.
+    // A Stop pressed after the video's last chance to stop (while the music
+    // went in) stopped nothing, and is told so.
     if (VideoStopped)
         VideoMessage(StoppedVideoText(fileName, ClampInt(WrittenVideoMs)), MsgIcon::Information);
+    else if (BitBtn12Tag == 1)
+        VideoMessage(LateStopVideoText(fileName), MsgIcon::Information);
     if (!question.isEmpty()
         && VideoMessage(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
@@ -635,16 +643,28 @@ void TForm8::RunFormat(QAction* action)
         FLV1Click();
 }
 
-QString TForm8::ChooseVideoFile(const QString& filter, const QString& defaultExt)
+QString TForm8::ChooseVideoFile(TWriter writer, const QString& filter, const QString& defaultExt)
 {
-    return ChooseSaveFile ? ChooseSaveFile(filter, defaultExt) : QString();
+    const QString fileName = TakeOutputName(
+        this, writer, ChooseSaveFile ? ChooseSaveFile(filter, defaultExt) : QString(), defaultExt, filter);
+    if (fileName.isEmpty())
+        return QString();
+    // A folder that takes no file is named at once, before the music's lyrics
+    // or the format's options are asked about.
+    if (const TBesideFile probe(fileName); probe.FileName().isEmpty()) {
+        VideoWriteFailure(writer, writer == TWriter::SlideshowAvi ? AviCreateFailedText(fileName, probe.ErrorText)
+                                                                  : VideoOpenFailedText(fileName, probe.ErrorText));
+        return QString();
+    }
+    return fileName;
 }
 
 // ---- AVI ---------------------------------------------------------------------------
 
 void TForm8::AVI1Click()
 {
-    const QString fileName = ChooseVideoFile(QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
+    const QString fileName =
+        ChooseVideoFile(TWriter::SlideshowAvi, QStringLiteral("AVI Video (*.avi)|*.avi"), QStringLiteral(".avi"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -805,7 +825,8 @@ bool TForm8::MakeMpgVideo(const QString& fileName, const QString& audioFile, boo
 void TForm8::VCD1Click()
 {
     const QString fileName =
-        ChooseVideoFile(QStringLiteral("MPG Video (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
+        ChooseVideoFile(TWriter::SlideshowVcd, QStringLiteral("MPG Video (*.mpg;*.mpeg)|*.mpg;*.mpeg"),
+                        QStringLiteral(".mpg"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -815,7 +836,8 @@ void TForm8::VCD1Click()
 void TForm8::SVCDVCD1Click()
 {
     const QString fileName =
-        ChooseVideoFile(QStringLiteral("SVCD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
+        ChooseVideoFile(TWriter::SlideshowSvcd, QStringLiteral("SVCD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"),
+                        QStringLiteral(".mpg"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -825,7 +847,8 @@ void TForm8::SVCDVCD1Click()
 void TForm8::DVD1Click()
 {
     const QString fileName =
-        ChooseVideoFile(QStringLiteral("DVD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"), QStringLiteral(".mpg"));
+        ChooseVideoFile(TWriter::SlideshowDvd, QStringLiteral("DVD MPG (*.mpg;*.mpeg)|*.mpg;*.mpeg"),
+                        QStringLiteral(".mpg"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -972,7 +995,8 @@ QString TForm8::RepeatedMusic(int bitRate, int sampleRate, bool chineseTexts)
 
 void TForm8::WMV1Click()
 {
-    const QString fileName = ChooseVideoFile(QStringLiteral("WMV Video (*.wmv)|*.wmv"), QStringLiteral(".wmv"));
+    const QString fileName =
+        ChooseVideoFile(TWriter::SlideshowWmv, QStringLiteral("WMV Video (*.wmv)|*.wmv"), QStringLiteral(".wmv"));
     if (!fileName.isEmpty())
         MakeWMV(fileName);
 }
@@ -983,7 +1007,8 @@ void TForm8::FLV1Click()
         ComboBox1->setCurrentText(QStringLiteral("MP3"));
         ComboBox1Click();
     }
-    const QString fileName = ChooseVideoFile(QStringLiteral("FLV 视频文件 (*.flv)|*.flv"), QStringLiteral(".flv"));
+    const QString fileName =
+        ChooseVideoFile(TWriter::SlideshowFlv, QStringLiteral("FLV 视频文件 (*.flv)|*.flv"), QStringLiteral(".flv"));
     if (!fileName.isEmpty())
         MakeFLV(fileName);
 }
@@ -1015,7 +1040,8 @@ bool TForm8::AskVideoOptions(TVideoOptionsKind kind, TVideoFileOptions& options)
 
 void TForm8::N3GP1Click()
 {
-    const QString fileName = ChooseVideoFile(QStringLiteral("3GP Video (*.3gp)|*.3gp"), QStringLiteral(".3gp"));
+    const QString fileName =
+        ChooseVideoFile(TWriter::Slideshow3gp, QStringLiteral("3GP Video (*.3gp)|*.3gp"), QStringLiteral(".3gp"));
     if (fileName.isEmpty())
         return;
     CheckMusic();
@@ -1041,7 +1067,8 @@ void TForm8::MPG1Click()
 void TForm8::ChooseAndMakeMp4(const QString& filter, const QString& ext, TVideoOptionsKind kind, int videoKbps,
                               int audioKbps)
 {
-    const QString fileName = ChooseVideoFile(filter, ext);
+    const QString fileName =
+        ChooseVideoFile(kind == TVideoOptionsKind::Mpg ? TWriter::SlideshowMpg : TWriter::SlideshowMp4, filter, ext);
     if (fileName.isEmpty())
         return;
     TVideoFileOptions options;

@@ -23,6 +23,7 @@
 #include "platform/WizardControls.h"
 #include "templates/TempletFile.h"
 #include "templates/TempletPaths.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -153,6 +154,8 @@ void TForm21::BuildGeneratePage()
     });
     connect(CheckBox28, &QCheckBox::toggled, this, [this](bool on) { Settings->SetChecked(&S::CheckBox28, on, true); });
     connect(BitBtn57, &QPushButton::clicked, this, &TForm21::BitBtn57Click);
+    // The icon's name is taken as it stands, as its Browse sets it.
+    TakeTypedFile(Edit7, {});
     connect(BitBtn55, &QPushButton::clicked, this, &TForm21::BitBtn55Click);
     OnBackgroundPress(BkPanel13, [this] { BkPanel13Click(); });
     LoadGeneratePage();
@@ -220,7 +223,9 @@ void TForm21::BitBtn55Click()
         // A screensaver always fills the screen.
         s.SetChecked(&S::Rb6, true);
     }
-    const QString fileName = ChooseSaveFile ? ChooseSaveFile(filter, ext, GetOkFileName(s.Edit1) + ext) : QString();
+    const QString fileName = TakeOutputName(
+        this, PackageWriter(), ChooseSaveFile ? ChooseSaveFile(filter, ext, GetOkFileName(s.Edit1) + ext) : QString(),
+        ext, filter);
     if (fileName.isEmpty())
         return;
     // A folder that takes no file is named at once, before a video is

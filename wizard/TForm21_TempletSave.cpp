@@ -15,6 +15,7 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/WriteFailure.h"
+#include "platform/OutputName.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -83,7 +84,10 @@ void TForm21::BitBtn53Click()
         SdlFileName.clear();
     const QString folder = TempletSaveFolder();
     const QString proposed = folder + QFileInfo(SdlFileName).fileName();
-    const QString fileName = ChooseSaveFile ? ChooseSaveFile(TempletFilter, TempletExt, proposed) : QString();
+    const QString fileName =
+        TakeOutputName(this, TWriter::EnhancedTemplate,
+                       ChooseSaveFile ? ChooseSaveFile(TempletFilter, TempletExt, proposed) : QString(), TempletExt,
+                       TempletFilter);
     if (fileName.isEmpty()) {
         SdlFileName.clear();
         return;

@@ -30,10 +30,12 @@
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "platform/OutputName.h"
 #include "platform/WizardControls.h"
 #include "gl/EglOffscreenTarget.h"
 #include "platform/ShowInFolder.h"
 #include "playerwindow/Tqz3DAlbumForm1.h"
+#include "platform/ToolSource.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,15 +77,9 @@ QAction* Item(QMenu* menu, const QString& name, const QString& caption)
     return a;
 }
 
-QString WithExt(const QString& fileName, const QString& ext)
-{
-    const QFileInfo info(fileName);
-    // The format's extension typed in any case stays as typed: on this file
-    // system "CLIP.MP4" and "CLIP.mp4" are two files.
-    if (info.suffix().compare(ext.mid(1), Qt::CaseInsensitive) == 0)
-        return fileName;
-    return info.path() + QStringLiteral("/") + info.completeBaseName() + ext;
-}
+// The page's words for a music it cannot use.
+const char* const BadMusicText = "You set the background sound file format is not correct, do not work correctly, "
+                                 "please reset it qualified the background sound file.";
 
 // Red and cyan glasses, the sign of the colour anaglyph choices.
 QPixmap AnaglyphGlassesPicture()
@@ -266,10 +262,8 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
     connect(wizard.BitBtn67, &QPushButton::clicked, this, &TWizardPageVideo::BitBtn67Click);
     connect(Edit13, &QLineEdit::textChanged, this, &TWizardPageVideo::Edit13Change);
     connect(ComboBox24, &QComboBox::currentTextChanged, this, &TWizardPageVideo::ComboBox24Change);
-    TakeTypedFile(ComboBox24, [this](const QString& music) {
-        TakeMusic(music, false);
-        return true;
-    });
+    // A music typed or picked from the history is taken as a browsed one is.
+    TakeTypedFile(ComboBox24, [this](const QString& music) { return TakeMusic(music, true); });
     TakeTypedFile(Edit14, [this](const QString& lyrics) { return TakeLyrics(lyrics); });
     connect(CheckBox20, &QCheckBox::clicked, this, [this] { RefVideoInfo(false); });
     connect(BitBtn65, &QPushButton::clicked, this, &TWizardPageVideo::BitBtn65Click);
@@ -286,7 +280,7 @@ TWizardPageVideo::TWizardPageVideo(TForm21& wizard) : QObject(&wizard), wizard_(
         tool.ComboBox1->addItems(marks);
         tool.MaxLength = limitMs;
         tool.LimitLength = true;
-        const bool ok = ExecModal(tool) == QDialog::Accepted && QFileInfo(tool.ResultFile).isFile();
+        const bool ok = ExecModal(tool) == QDialog::Accepted && IsMusicFile(tool.ResultFile);
         musicFile = tool.ResultFile;
         return ok;
     };
@@ -451,18 +445,21 @@ void TWizardPageVideo::ComboBox24Change()
         Edit13->setText(ComboBox24->currentText());
 }
 
-void TWizardPageVideo::TakeMusic(const QString& music, bool showAdvice)
+bool TWizardPageVideo::TakeMusic(const QString& music, bool showAdvice)
 {
-    Edit13->setText(music);
     // The last music's lyrics are gone before this one's are looked up, and
-    // so before a refusal of them is told.
+    // so before a refusal of either is told.
     Edit14->clear();
     Ck30->setChecked(false);
+    if (RefuseSource(&wizard_, MusicRefusal(QString::fromUtf8(BadMusicText), music)))
+        return false;
+    Edit13->setText(music);
     // The music's own karaoke file comes first: the lookup's first candidate.
     Edit14->setText(FindLyricsFile(music, QString(), TLyricLookup::Wizard));
     Ck30->setChecked(QFileInfo(Edit14->text()).isFile());
     CheckBox20->setChecked(true);
     RefVideoInfo(showAdvice);
+    return true;
 }
 
 bool TWizardPageVideo::TakeLyrics(const QString& lyrics)
@@ -485,7 +482,7 @@ TVideoLength TWizardPageVideo::VideoLength() const
 {
     const TWizardSettings& s = *wizard_.Settings;
     TVideoLengthInput input = AlbumLengthInput(wizard_.Document, s);
-    if (s.CheckBox20 && QFileInfo(s.Edit13).isFile())
+    if (s.CheckBox20 && IsMusicFile(s.Edit13))
         input.MusicLengthMs = GetAudioLength(s.Edit13);
     input.ExtendVideoByMusic = s.CheckBox22;
     input.CutVideoByMusic = s.CheckBox44;
@@ -519,14 +516,11 @@ void TWizardPageVideo::RefreshLengthLine(bool showAdvice)
     const TVideoLength length = VideoLength();
     QString text = QStringLiteral("Video length: ") + FormatPlayTime(length.AlbumLengthMs);
     const TWizardSettings& s = Settings();
-    // A folder (typed on the way to a music) is no music.
-    if (s.CheckBox20 && QFileInfo(s.Edit13).isFile()) {
+    // A folder, or a file that holds no sound, is no music.
+    if (s.CheckBox20 && IsMusicFile(s.Edit13)) {
         const int audio = GetAudioLength(s.Edit13);
         if (audio < 10) {
-            ShowMessage(&wizard_,
-                        QStringLiteral("You set the background sound file format is not correct, do not work "
-                                       "correctly, please reset it qualified the background sound file."),
-                        MsgIcon::Error);
+            ShowMessage(&wizard_, QString::fromUtf8(BadMusicText), MsgIcon::Error);
             Settings().SetChecked(&TWizardSettings::CheckBox20, false);
             Refresh();
             RefVideoInfo(false);
@@ -552,9 +546,8 @@ void TWizardPageVideo::BitBtn65Click()
     const QString remembered = ReadRegString(QStringLiteral("History"), QStringLiteral("SetMusicfile"), Edit13->text());
     const QString folder = QFileInfo(remembered).isFile() ? QFileInfo(remembered).absolutePath() : QString();
     const QString music = ChooseMusicFile ? ChooseMusicFile(QStringLiteral("MP3和Wav文件|*.mp3;*.wav"), folder) : QString();
-    if (music.isEmpty())
+    if (music.isEmpty() || !TakeMusic(music, true))
         return;
-    TakeMusic(music, true);
     WriteRegString(QStringLiteral("History"), QStringLiteral("SetMusicfile"), music);
     AddFileEditHistory(ComboBox24);
 }
@@ -606,7 +599,7 @@ void TWizardPageVideo::N24Click()
 void TWizardPageVideo::CheckMusic()
 {
     if (!Ck30->isChecked() || !QFileInfo(Edit14->text()).isFile() || !CheckBox20->isChecked()
-        || !QFileInfo(Edit13->text()).isFile())
+        || !IsMusicFile(Edit13->text()))
         return;
     QString lyricFile = Edit14->text();
     OfferLyricsSync(&wizard_, Edit13->text(), lyricFile);
@@ -639,10 +632,16 @@ bool TWizardPageVideo::CheckPage()
                     MsgIcon::Error);
         return false;
     }
-    if (CheckBox20->isChecked() && !QFileInfo::exists(Edit13->text())) {
-        ShowMessage(&wizard_, QStringLiteral("Please set the right background music file location."), MsgIcon::Error);
-        Edit13->setFocus();
-        return false;
+    // A music that is none is named with the reason before anything is made.
+    if (CheckBox20->isChecked()) {
+        const QString text = QStringLiteral("Please set the right background music file location.");
+        const bool none = Edit13->text().trimmed().isEmpty();
+        if (none)
+            ShowMessage(&wizard_, text, MsgIcon::Error);
+        if (none || RefuseSource(&wizard_, MusicRefusal(text, Edit13->text()))) {
+            Edit13->setFocus();
+            return false;
+        }
     }
     if (Ck30->isChecked() && !QFileInfo::exists(Edit14->text())) {
         ShowMessage(&wizard_, QStringLiteral("Please set the correct synchronized lyrics file location."),
@@ -692,12 +691,7 @@ QString TWizardPageVideo::ChooseOutput(TWriter writer, const QString& filter, co
 
 QString TWizardPageVideo::WithOutputExt(const QString& chosen) const
 {
-    if (chosen.isEmpty())
-        return QString();
-    const QString made = WithExt(chosen, outputExt_);
-    if (made != chosen && !ConfirmReplaceMadeNames(&wizard_, outputWriter_, {made}))
-        return QString();
-    return made;
+    return TakeOutputName(&wizard_, outputWriter_, chosen, outputExt_, outputFilter_);
 }
 
 bool TWizardPageVideo::AskOtherOutput(const QString& warning, QString& path)
@@ -717,7 +711,7 @@ bool TWizardPageVideo::AskOtherOutput(const QString& warning, QString& path)
 void TWizardPageVideo::PrepareExport(TWriter writer)
 {
     TWizardSettings& s = Settings();
-    if (!QFileInfo::exists(s.Edit13))
+    if (!IsMusicFile(s.Edit13))
         s.SetChecked(&TWizardSettings::CheckBox20, false);
     Refresh();
     Export.Settings = VideoExportSettingsFrom(s, wizard_.Document);

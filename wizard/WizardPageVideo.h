@@ -147,7 +147,11 @@ public:
     void BitBtn69Click();
     // What a music or lyrics file chosen by Browse, typed or picked from the
     // history does; a refused lyric file (named, with the reason) is not taken.
-    void TakeMusic(const QString& music, bool showAdvice);
+    // A music that is none (SoundSourceProblem: a folder, a file that holds
+    // no sound) is refused, named with the reason: the box keeps the music it
+    // held, and the lyrics a music brought are gone. Every way of choosing
+    // asks about the sound synthesis tool as Browse does (showAdvice).
+    bool TakeMusic(const QString& music, bool showAdvice);
     bool TakeLyrics(const QString& lyrics);
     // The sound synthesis tool: its music becomes the video's.
     void N24Click();

@@ -324,11 +324,14 @@ TEST(ToolSourceSequence, TheListHoldsEveryToolThatReadsOneSource)
     for (const QString& source : ProgramFilesMatching(refuses))
         found.insert(source);
     // The rule itself; the joins, the merge and the mixer, whose pieces are
-    // checked one by one as they are added to their lists; and easy karaoke,
-    // a wizard that asks for no output's name after its music (its refusals
-    // are walked with the other music choosers).
+    // checked one by one as they are added to their lists; and easy karaoke
+    // and the pages and wizards whose music box refuses a music that is none,
+    // which ask for no output's name after their music (their refusals are
+    // walked with the other music places, MusicPlaces).
     for (const char* other : {"platform/ToolSource.cpp", "media/TForm15.cpp", "media/TForm16.cpp",
-                              "media/TForm42.cpp", "media/TqzWaveMix.cpp", "media/TForm64.cpp"})
+                              "media/TForm42.cpp", "media/TqzWaveMix.cpp", "media/TForm64.cpp",
+                              "wizard/WizardPageVideo.cpp", "slideshow/TForm8_Output.cpp", "slideshow/TForm26.cpp",
+                              "slideshow/TForm17.cpp"})
         found.remove(QString::fromLatin1(other));
     for (const QString& file : found)
         EXPECT_TRUE(listed.contains(file)) << file.toStdString() << " refuses a source and is no tool of the list";

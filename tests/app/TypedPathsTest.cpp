@@ -28,6 +28,8 @@
 #include "wizard/WizardPageVideo.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -36,11 +38,13 @@
 #include <QImage>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -316,8 +320,8 @@ QLineEdit* LineOf(QWidget* box)
     return combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(box);
 }
 
-// Types text into the box over what it holds, key by key, and leaves it.
-void TypeAndLeave(QWidget* box, const QString& text)
+// Types text into the box over what it holds, key by key.
+void TypeInto(QWidget* box, const QString& text)
 {
     QLineEdit* line = LineOf(box);
     line->selectAll();
@@ -326,9 +330,15 @@ void TypeAndLeave(QWidget* box, const QString& text)
     // What a box with a history would complete the name to is put aside.
     if (line->hasSelectedText())
         QTest::keyClick(box, Qt::Key_Delete);
+}
+
+// Types text into the box over what it holds, key by key, and leaves it.
+void TypeAndLeave(QWidget* box, const QString& text)
+{
+    TypeInto(box, text);
     // Leaving the box: the focus goes on to the next control.
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(line, &out);
+    QCoreApplication::sendEvent(LineOf(box), &out);
     QCoreApplication::processEvents();
 }
 
@@ -344,25 +354,45 @@ struct Outcome {
     QStringList Said;
 };
 
+// A form of a row opened, its box and Browse found, the first file browsed.
+struct Browsed {
+    TOpened Opened;
+    QWidget* Box = nullptr;
+    QAbstractButton* Button = nullptr;
+};
+
+Browsed OpenAndBrowse(const TypedBox& entry, const QString& first)
+{
+    Browsed b;
+    b.Opened = entry.Open();
+    if (!b.Opened.Root)
+        b.Opened.Root = static_cast<QWidget*>(b.Opened.Keep.get());
+    b.Box = Named<QWidget>(b.Opened, entry.Box);
+    b.Button = Named<QAbstractButton>(b.Opened, entry.Browse);
+    if (b.Box && b.Button)
+        Browse(b.Opened, b.Button, first);
+    return b;
+}
+
+Browsed OpenAndBrowseFirst(const TypedBox& entry)
+{
+    return OpenAndBrowse(entry, TypedMaterial::Get().File(entry.Files[0]));
+}
+
 // The box's form after the first file by Browse, then file by Browse or typed.
 Outcome Choose(const TypedBox& entry, const QString& first, const QString& file, bool typed)
 {
     ScriptedMessages messages;
     LyricRefusalMessages refusals;
-    TOpened opened = entry.Open();
-    if (!opened.Root)
-        opened.Root = static_cast<QWidget*>(opened.Keep.get());
-    auto* box = Named<QWidget>(opened, entry.Box);
-    auto* button = Named<QAbstractButton>(opened, entry.Browse);
-    if (!box || !button)
+    const Browsed b = OpenAndBrowse(entry, first);
+    if (!b.Box || !b.Button)
         return {};
-    Browse(opened, button, first);
     const qsizetype from = messages.Shown.size();
     if (typed)
-        TypeAndLeave(box, file);
+        TypeAndLeave(b.Box, file);
     else
-        Browse(opened, button, file);
-    return {FormState(opened.Root), ShownTexts(messages).mid(from)};
+        Browse(b.Opened, b.Button, file);
+    return {FormState(b.Opened.Root), ShownTexts(messages).mid(from)};
 }
 
 } // namespace
@@ -436,6 +466,55 @@ TEST(TypedPaths, ARefusedLyricFileIsNamedOverAnEmptyLyricsBox)
 
 namespace {
 
+// The boxes whose typed name is taken as it stands, as their Browse sets it:
+// the step that uses the name judges it.
+const QSet<QString> TakenAsTheyStand = {QStringLiteral("slideshow program: icon"),
+                                        QStringLiteral("slideshow screensaver: icon"),
+                                        QStringLiteral("enhanced album: icon"), QStringLiteral("book: icon"),
+                                        QStringLiteral("lyrics choice: file")};
+
+} // namespace
+
+// A folder is no file of any box's kind, whatever its name says: typed and
+// left, it goes to the box's own check, which refuses it once, naming it with
+// the reason, and the box keeps what it held, as a refused Browse leaves it.
+// A box whose name is taken as it stands keeps the folder for its use to
+// judge, and says nothing.
+TEST(TypedPaths, AFolderTypedIsRefusedWhereItIsTyped)
+{
+    NewAlbumModel();
+    const TypedMaterial& material = TypedMaterial::Get();
+    for (const TypedBox& entry : TypedBoxes()) {
+        SCOPED_TRACE(entry.Name);
+        const QString folder =
+            material.Dir + QStringLiteral("/folder.") + QFileInfo(QString::fromLatin1(entry.Files[0])).suffix();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ScriptedMessages messages;
+        LyricRefusalMessages refusals;
+        const Browsed b = OpenAndBrowseFirst(entry);
+        ASSERT_TRUE(b.Box && b.Button);
+        const QString before = LineOf(b.Box)->text();
+        const qsizetype from = messages.Shown.size();
+        TypeAndLeave(b.Box, folder);
+        const QStringList said = ShownTexts(messages).mid(from);
+        if (TakenAsTheyStand.contains(QString::fromLatin1(entry.Name))) {
+            EXPECT_EQ(said, QStringList());
+            EXPECT_EQ(LineOf(b.Box)->text(), folder);
+            continue;
+        }
+        EXPECT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+        if (said.isEmpty())
+            continue;
+        EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(folder))) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("folder, not a file"), Qt::CaseInsensitive)
+                    || said[0].contains(QStringLiteral("is a directory")))
+            << said[0].toStdString();
+        EXPECT_EQ(LineOf(b.Box)->text(), before);
+    }
+}
+
+namespace {
+
 // The boxes a Browse button stands beside in its row that the user can type into.
 QList<QWidget*> TypedBoxesBeside(QAbstractButton* button)
 {
@@ -484,6 +563,51 @@ bool IsBrowseButton(const QAbstractButton* button)
 }
 
 } // namespace
+
+// Enter in a path box takes the path typed as leaving the box does, the form
+// then as Browse leaves it for that file, and goes no further: no button of
+// the form is pressed by it (not the Browse beside it, not a default button),
+// and the form stays open.
+TEST(TypedPaths, EnterTakesThePathAndPressesNoButton)
+{
+    NewAlbumModel();
+    const TypedMaterial& material = TypedMaterial::Get();
+    for (const TypedBox& entry : TypedBoxes()) {
+        SCOPED_TRACE(entry.Name);
+        const QString file = material.File(entry.Files[1]);
+        const Outcome browsed = Choose(entry, material.File(entry.Files[0]), file, false);
+        ScriptedMessages messages;
+        LyricRefusalMessages refusals;
+        const Browsed b = OpenAndBrowseFirst(entry);
+        ASSERT_TRUE(b.Box && b.Button);
+        QStringList pressed;
+        for (QAbstractButton* button : b.Opened.Root->findChildren<QAbstractButton*>())
+            QObject::connect(button, &QAbstractButton::clicked, button,
+                             [&pressed, button] { pressed << button->objectName(); });
+        QWidget* window = b.Box->window();
+        const qsizetype from = messages.Shown.size();
+        TypeInto(b.Box, file);
+        // A dialog the key would open (the Browse beside the box) is closed
+        // again and named.
+        QStringList opened;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, &closer, [&opened] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened << QString::fromLatin1(modal->metaObject()->className());
+                modal->reject();
+            }
+        });
+        closer.start(20);
+        QTest::keyClick(b.Box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        closer.stop();
+        EXPECT_EQ(opened, QStringList());
+        EXPECT_EQ(pressed, QStringList());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(ShownTexts(messages).mid(from).join(" | ").toStdString(), browsed.Said.join(" | ").toStdString());
+        EXPECT_EQ(FormState(b.Opened.Root), browsed.State);
+    }
+}
 
 // Every Browse button of the listed forms that stands beside a box the user
 // can type into has that box in the list; every source that makes a Browse
@@ -544,4 +668,251 @@ TEST(TypedPaths, EveryBoxBesideABrowseIsInTheList)
     }
     for (const QString& source : sources)
         EXPECT_TRUE(found.contains(source)) << source.toStdString() << " is in the list and makes no Browse button";
+}
+
+namespace {
+
+// A place that takes one music file: its box (a row of the typed paths'
+// list), the program files that judge that music and the names the music's
+// path goes by there, and the command that uses the music: true when it got
+// as far as its work (a format's menu, a save dialog, the next step).
+struct TMusicPlace {
+    const char* Row;
+    QStringList Sources;
+    const char* Names;
+    std::function<bool(QWidget* root)> Use;
+    // The lyrics box that a music brings its lyrics into, with its tick.
+    const char* Lyrics = nullptr;
+};
+
+// Whether a save dialog (or another modal one) opened while work ran; it is
+// closed again.
+bool OpensADialog(const std::function<void()>& work)
+{
+    bool opened = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&opened] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            modal->reject();
+        }
+    });
+    closer.start(20);
+    work();
+    QCoreApplication::processEvents();
+    return opened;
+}
+
+const std::vector<TMusicPlace>& MusicPlaces()
+{
+    static const std::vector<TMusicPlace> places = {
+        {"enhanced video: music", {QStringLiteral("wizard/WizardPageVideo.cpp")}, "\\b(?:s\\.)?Edit13\\b|ComboBox24",
+         [](QWidget* root) {
+             TWizardPageVideo& page = *qobject_cast<TForm21*>(root->window())->VideoPage;
+             bool reached = false;
+             page.ChooseVideoFormat = [&reached](QMenu*, const QPoint&) {
+                 reached = true;
+                 return nullptr;
+             };
+             page.BitBtn67Click();
+             return reached;
+         },
+         "Edit14"},
+        {"slideshow video: music",
+         {QStringLiteral("slideshow/TForm8.cpp"), QStringLiteral("slideshow/TForm8_Music.cpp"),
+          QStringLiteral("slideshow/TForm8_Output.cpp"), QStringLiteral("slideshow/TForm8_Video.cpp")},
+         "\\bEdit13\\b|\\bmusicFile\\b",
+         [](QWidget* root) {
+             auto& form = *qobject_cast<TForm8*>(root);
+             bool reached = false;
+             form.ChooseVideoFormat = [&reached](QMenu*, const QPoint&) {
+                 reached = true;
+                 return nullptr;
+             };
+             form.BitBtn9Click();
+             return reached;
+         },
+         "Edit14"},
+        {"pan-and-zoom: music", {QStringLiteral("slideshow/TForm26.cpp")}, "\\bEdit13\\b|\\bmp3File\\b",
+         [](QWidget* root) {
+             auto& form = *qobject_cast<TForm26*>(root);
+             bool reached = false;
+             form.ChooseSaveFile = [&reached](const QString&, const QString&) {
+                 reached = true;
+                 return QString();
+             };
+             form.BitBtn1Click();
+             return reached;
+         }},
+        {"easy karaoke: music", {QStringLiteral("media/TForm64.cpp")}, "\\bEdit1\\b",
+         [](QWidget* root) {
+             auto& form = *qobject_cast<TForm64*>(root);
+             form.Memo1->setPlainText(QStringLiteral("one line\nanother line"));
+             form.NextClick();
+             return form.Step() != 0;
+         }},
+        {"format conversion: source", {QStringLiteral("media/TForm48.cpp")}, "\\bEdit1\\b|\\bsource\\b",
+         [](QWidget* root) { return OpensADialog([root] { qobject_cast<TForm48*>(root)->Button1Click(); }); }},
+        // The book's page turning sound is stored by the package when it is a
+        // file; the box alone judges what is chosen.
+        {"book: page turning sound", {QStringLiteral("slideshow/TForm17.cpp")}, "\\bEdit8\\b", {}},
+    };
+    return places;
+}
+
+const TypedBox& RowNamed(const char* name)
+{
+    const auto row = std::find_if(TypedBoxes().begin(), TypedBoxes().end(),
+                                  [name](const TypedBox& box) { return QLatin1String(box.Name) == QLatin1String(name); });
+    EXPECT_NE(row, TypedBoxes().end()) << name;
+    return row == TypedBoxes().end() ? TypedBoxes().front() : *row;
+}
+
+// The tests of a path in code whose argument is a music by one of names.
+QStringList MusicPathTests(const QString& code, const QString& names)
+{
+    static const QRegularExpression tests(
+        QStringLiteral("QFileInfo::exists\\s*\\(([^;]*?)\\)|QFileInfo\\s*\\(([^;]*?)\\)\\s*\\.\\s*(?:isFile|exists)\\s*\\(\\)"));
+    const QRegularExpression music(names);
+    QStringList found;
+    for (auto it = tests.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if ((m.captured(1) + m.captured(2)).contains(music))
+            found << m.captured(0);
+    }
+    return found;
+}
+
+} // namespace
+
+// Every place that takes one music file judges it by the one test of a music
+// (a file the sound reader opens): a folder typed into its box, even one
+// named as a music, is refused where it is typed, named with the reason, and
+// the box keeps its music (the lyrics an earlier music brought go, as a
+// refused music takes them); a folder kept in the box from elsewhere, or a
+// name that names nothing, is named with the reason by the command that uses
+// the music, which goes no further.
+TEST(MusicPlaces, AFolderOrANameOfNothingNeverReachesTheWork)
+{
+    NewAlbumModel();
+    const TypedMaterial& material = TypedMaterial::Get();
+    const QString folder = material.Dir + QStringLiteral("/album.mp3");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(WriteTestFile(folder + QStringLiteral("/inside.mp3"), MakeTestMp3Bytes(40)));
+    const QString gone = material.Dir + QStringLiteral("/gone.mp3");
+    for (const TMusicPlace& place : MusicPlaces()) {
+        SCOPED_TRACE(place.Row);
+        const TypedBox& entry = RowNamed(place.Row);
+        ScriptedMessages messages;
+        LyricRefusalMessages refusals;
+        const Browsed b = OpenAndBrowseFirst(entry);
+        ASSERT_TRUE(b.Box && b.Button);
+        const QString music = LineOf(b.Box)->text();
+        ASSERT_EQ(music, material.File(entry.Files[0]));
+        QLineEdit* lyrics = place.Lyrics ? Named<QLineEdit>(b.Opened, place.Lyrics) : nullptr;
+        if (lyrics)
+            ASSERT_EQ(lyrics->text(), material.File("song.lrc"));
+
+        qsizetype from = messages.Shown.size();
+        TypeAndLeave(b.Box, folder);
+        QStringList said = ShownTexts(messages).mid(from);
+        ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+        EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(folder) + QStringLiteral(": it is a folder, not a file")))
+            << said[0].toStdString();
+        EXPECT_EQ(LineOf(b.Box)->text(), music);
+        if (lyrics) {
+            EXPECT_EQ(lyrics->text(), QString());
+            EXPECT_FALSE(Named<QCheckBox>(b.Opened, "Ck30")->isChecked());
+        }
+        if (!place.Use)
+            continue;
+
+        // Kept from elsewhere (the settings, a template), then used.
+        LineOf(b.Box)->setText(folder);
+        from = messages.Shown.size();
+        EXPECT_FALSE(place.Use(b.Opened.Root)) << "the work began with a folder for its music";
+        said = ShownTexts(messages).mid(from);
+        ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+        EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(folder) + QStringLiteral(": it is a folder, not a file")))
+            << said[0].toStdString();
+
+        // A name that names nothing is left as typed, for the command to name.
+        from = messages.Shown.size();
+        TypeAndLeave(b.Box, gone);
+        EXPECT_EQ(ShownTexts(messages).mid(from), QStringList());
+        EXPECT_EQ(LineOf(b.Box)->text(), gone);
+        EXPECT_FALSE(place.Use(b.Opened.Root)) << "the work began with no music";
+        said = ShownTexts(messages).mid(from);
+        ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+        EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(gone) + QStringLiteral(": No such file or directory")))
+            << said[0].toStdString();
+    }
+}
+
+// Every program file with a dialog that chooses one music (a sound file,
+// by its filter) is a music place of the list, or named here with the
+// reason it stands apart.
+TEST(MusicPlaces, EveryPlaceThatChoosesOneMusicIsInTheList)
+{
+    QSet<QString> listed;
+    for (const TMusicPlace& place : MusicPlaces())
+        for (const QString& source : place.Sources)
+            listed << source;
+    const QMap<QString, const char*> apart = {
+        {QStringLiteral("app/TForm1_PhotoList.cpp"), "a photo's sound: a file dialog's choice, stored with the photo"},
+        {QStringLiteral("media/TForm11.cpp"), "MP3 to WAV: its source is read by its own MP3 reader"},
+        {QStringLiteral("media/TForm14.cpp"), "the lyrics editor: a music played while timing, from a file dialog"},
+        {QStringLiteral("media/TForm55.cpp"), "the music cutter: a read-only box, its source held to the tools' test"},
+        {QStringLiteral("media/TForm57.cpp"), "the karaoke editor: a music played while timing, from a file dialog"},
+        {QStringLiteral("media/TqzWaveMix.cpp"), "the mixer: each sound added is held to the tools' test"},
+    };
+    static const QRegularExpression oneMusic(
+        QStringLiteral("\\b(?:ChooseOpenFileDialog|ChooseOpenFile|ChooseMusicFile|ChooseFile|Browse)\\s*\\("
+                       "(?:(?!\\)\\s*;).){0,300}?\\.(?:mp3|wav)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QStringList choosing = ProgramFilesMatching(oneMusic);
+    for (const QString& source : choosing)
+        EXPECT_TRUE(listed.contains(source) || apart.contains(source))
+            << source.toStdString() << " chooses one music and is in no place of the list";
+    // Each place of the list chooses its music in one of its files.
+    for (const TMusicPlace& place : MusicPlaces())
+        EXPECT_TRUE(std::any_of(place.Sources.begin(), place.Sources.end(),
+                                [&choosing](const QString& source) { return choosing.contains(source); }))
+            << place.Row;
+}
+
+// A music place tests its music only through the one test: no path test of
+// its own (a folder is "there", a text file is a "file") stands in any of its
+// files; one planted is found.
+TEST(MusicPlaces, NoPlaceJudgesAMusicByItsPathAlone)
+{
+    for (const TMusicPlace& place : MusicPlaces())
+        for (const QString& source : place.Sources)
+            EXPECT_EQ(MusicPathTests(ProgramCode(source), QString::fromLatin1(place.Names)), QStringList())
+                << source.toStdString();
+    const QString names = QString::fromLatin1(MusicPlaces().front().Names);
+    EXPECT_EQ(MusicPathTests(QStringLiteral("if (CheckBox20->isChecked() && !QFileInfo::exists(Edit13->text()))"), names)
+                  .size(),
+              1);
+    EXPECT_EQ(MusicPathTests(QStringLiteral("if (s.CheckBox20 && QFileInfo(s.Edit13).isFile())"), names).size(), 1);
+    EXPECT_EQ(MusicPathTests(QStringLiteral("if (s.CheckBox20 && IsMusicFile(s.Edit13))"), names).size(), 0);
+}
+
+// The enhanced video page's music typed (or picked from its history) asks
+// about the sound synthesis tool as a browsed one does, when the music and
+// the album differ by more than 16 seconds.
+TEST(TypedPaths, ATypedMusicAsksAboutTheSoundSynthesisToolAsBrowseDoes)
+{
+    NewAlbumModel();
+    const TypedMaterial& material = TypedMaterial::Get();
+    const QString longSong = material.Dir + QStringLiteral("/long.wav");
+    ASSERT_TRUE(WriteTestFile(longSong, MakeTestWavBytes(20000)));
+    const TypedBox& entry = RowNamed("enhanced video: music");
+    const Outcome browsed = Choose(entry, material.File("song.wav"), longSong, false);
+    const Outcome typed = Choose(entry, material.File("song.wav"), longSong, true);
+    ASSERT_EQ(browsed.Said.size(), 1) << browsed.Said.join(" | ").toStdString();
+    EXPECT_TRUE(browsed.Said[0].startsWith(QStringLiteral("Do you want to use the \"Sound synthesis tool\"")))
+        << browsed.Said[0].toStdString();
+    EXPECT_EQ(typed.Said, browsed.Said);
+    EXPECT_EQ(typed.State, browsed.State);
 }

@@ -49,6 +49,7 @@
 #include "tests/enhanced/AlbumPhotoFixtures.h"
 #include "tests/media/LyricTestSupport.h"
 #include "tests/media/VideoMusicTestSupport.h"
+#include "tests/media/WriterProbe.h"
 #include "tests/slideshow/SmallVideoOptions.h"
 #include "wizard/TForm21.h"
 #include "wizard/WizardPageVideo.h"
@@ -68,6 +69,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
 
@@ -79,6 +81,12 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+// The writers' runs need the converter and the video reader libraries.
+#define REQUIRE_WRITERS()                                                                                  \
+    REQUIRE_FFMPEG();                                                                                      \
+    if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))                                                \
+    GTEST_SKIP() << "the video reader libraries are not beside the test program"
 
 namespace {
 
@@ -542,7 +550,7 @@ const std::vector<TWriterRow>& Writers()
         EnhancedVideoRow(TWriter::EnhancedMpg, "album.mpg", &TWizardPageVideo::FLV1),
         EnhancedVideoRow(TWriter::EnhancedMov, "album.mov", &TWizardPageVideo::MOV1),
         EnhancedVideoRow(TWriter::EnhancedAvi, "album.avi", &TWizardPageVideo::AVI1),
-        {TWriter::SceneCombination, "scenes.qz3dsz", "Saving the scene settings failed: ",
+        {TWriter::SceneCombination, "scenes.qzalbumScenes", "Saving the scene settings failed: ",
          [](TRun& run) {
              auto& form = Tool<TForm74>(run);
              form.ChooseSaveFile = [&run] { return run.Target; };
@@ -1258,6 +1266,15 @@ void ExpectEveryWriterOnce(const std::vector<TWriter>& listed)
         EXPECT_EQ(seen[static_cast<std::size_t>(i)], 1) << Named(static_cast<TWriter>(i));
 }
 
+// The same for the writers named apart and those of a list's rows.
+template <typename Rows>
+void ExpectEveryWriterOnce(std::vector<TWriter> listed, const Rows& rows)
+{
+    for (const auto& row : rows)
+        listed.push_back(row.Writer);
+    ExpectEveryWriterOnce(listed);
+}
+
 void RunSourceReader(const TSourceRow& row)
 {
     SCOPED_TRACE(Named(row.Writer));
@@ -1310,9 +1327,7 @@ TEST(WriteFailure, TheListHoldsEveryWriterOnce)
 
 TEST(WriteFailure, EveryWriterNamesTheFileAndTheReasonAndLeavesNothing)
 {
-    REQUIRE_FFMPEG();
-    if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
-        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    REQUIRE_WRITERS();
     for (const TWriterRow& row : Writers())
         if (!row.NeedsSoundInput)
             RunWriter(row);
@@ -1368,9 +1383,7 @@ class WriteFailureMidway : public testing::TestWithParam<TMidwayPart> {};
 
 TEST_P(WriteFailureMidway, EveryWriterKeepsTheOlderFileWholeAndLeavesNothing)
 {
-    REQUIRE_FFMPEG();
-    if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
-        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    REQUIRE_WRITERS();
     for (const TWriterRow& row : Writers()) {
         if (row.NeedsSoundInput || MidwayPart(row.Writer) != GetParam())
             continue;
@@ -1422,6 +1435,9 @@ struct TMadeNameRow {
     const char* Chosen;
     QStringList Made;
     std::function<void(TRun&)> Prepare = {};
+    // The names are the program's own files in its temporary folder, not the
+    // user's: they are written over without a question.
+    bool ProgramsOwn = false;
 };
 
 const TWriterRow& WriterRow(TWriter writer)
@@ -1453,6 +1469,24 @@ std::function<void(TRun&)> SoundMixWithLyrics(bool mp3)
     };
 }
 
+// The conversion of video into a QZV as the enhanced wizard offers it, the
+// target proposed; started, and closed when it stays open.
+void ConvertAsTheWizardOffers(const QString& video, const QString& target)
+{
+    OnNextModalWidget(
+        [](QWidget* widget) {
+            auto* form = qobject_cast<TForm63*>(widget);
+            if (!form)
+                return false;
+            form->BitBtn1Click();
+            if (form->isVisible())
+                form->reject();
+            return true;
+        },
+        ModalTries);
+    AskVideoConversion(nullptr, QStringLiteral("Background video:"), video, target);
+}
+
 const std::vector<TMadeNameRow>& MadeNameRows()
 {
     static const std::vector<TMadeNameRow> rows = {
@@ -1474,20 +1508,7 @@ const std::vector<TMadeNameRow>& MadeNameRows()
         {TWriter::VideoToQzv, "clip.qzv", {"clip.qzv"},
          [](TRun& run) {
              const QString clip = Clip(run.Material);
-             run.Command = [clip, &run] {
-                 OnNextModalWidget(
-                     [](QWidget* widget) {
-                         auto* form = qobject_cast<TForm63*>(widget);
-                         if (!form)
-                             return false;
-                         form->BitBtn1Click();
-                         if (form->isVisible())
-                             form->reject();
-                         return true;
-                     },
-                     ModalTries);
-                 AskVideoConversion(nullptr, QStringLiteral("Background video:"), clip, run.Target);
-             };
+             run.Command = [clip, &run] { ConvertAsTheWizardOffers(clip, run.Target); };
          }},
         // A name typed without an extension gets the format's.
         {TWriter::VideoToQzv, "picked", {"picked.qzv"},
@@ -1500,19 +1521,35 @@ const std::vector<TMadeNameRow>& MadeNameRows()
                  form.BitBtn1Click();
              };
          }},
+        // The program's own conversion of a video in its folder goes into its
+        // temporary folder, where an earlier one of the same video is its own
+        // file too: converted again without a word.
+        {TWriter::VideoToQzv, "Video001.qzv", {"Video001.qzv"},
+         [](TRun& run) {
+             const QString shipped = ProgramFolder() + QStringLiteral("Background/Dynamic/Video001.avi");
+             ASSERT_TRUE(QFileInfo(shipped).isFile()) << shipped.toStdString();
+             run.Command = [shipped] {
+                 ConvertAsTheWizardOffers(shipped, ProgramFolder() + QStringLiteral("Background/Dynamic/Video001.qzv"));
+             };
+         },
+         true},
         {TWriter::GifToQzv, "anim", {"anim.qzv"}},
         {TWriter::VideoCompress, "small", {"small.avi"}},
-        {TWriter::ClipCutMp4, "part.avi", {"part.mp4"}},
-        {TWriter::ClipCutAvi, "part.mp4", {"part.avi"}},
-        {TWriter::EnhancedVcd, "album-vcd.avi", {"album-vcd.mpg"}},
-        {TWriter::EnhancedSvcd, "album-svcd.avi", {"album-svcd.mpg"}},
-        {TWriter::EnhancedDvd, "album-dvd.avi", {"album-dvd.mpg"}},
-        {TWriter::Enhanced3gp, "album.mp4", {"album.3gp"}},
-        {TWriter::EnhancedMp4, "album.mov", {"album.mp4"}},
-        {TWriter::EnhancedWmv, "album.mp4", {"album.wmv"}},
-        {TWriter::EnhancedMpg, "album.mp4", {"album.mpg"}},
-        {TWriter::EnhancedMov, "album.mp4", {"album.mov"}},
-        {TWriter::EnhancedAvi, "album.mp4", {"album.avi"}},
+        // A name with another format's extension keeps it, before the
+        // format's own.
+        {TWriter::ClipCutMp4, "part.avi", {"part.avi.mp4"}},
+        {TWriter::ClipCutAvi, "part.mp4", {"part.mp4.avi"}},
+        {TWriter::EnhancedVcd, "album-vcd.avi", {"album-vcd.avi.mpg"}},
+        {TWriter::EnhancedSvcd, "album-svcd.avi", {"album-svcd.avi.mpg"}},
+        {TWriter::EnhancedDvd, "album-dvd.avi", {"album-dvd.avi.mpg"}},
+        {TWriter::Enhanced3gp, "album.mp4", {"album.mp4.3gp"}},
+        {TWriter::EnhancedMp4, "album.mov", {"album.mov.mp4"}},
+        {TWriter::EnhancedWmv, "album.mp4", {"album.mp4.wmv"}},
+        {TWriter::EnhancedMpg, "album.mp4", {"album.mp4.mpg"}},
+        {TWriter::EnhancedMov, "album.mp4", {"album.mp4.mov"}},
+        {TWriter::EnhancedAvi, "album.mp4", {"album.mp4.avi"}},
+        // A dated name keeps what follows its last dot.
+        {TWriter::EnhancedMp4, "party 17.12.2026", {"party 17.12.2026.mp4"}},
         // Lyrics go beside the output.
         {TWriter::Mp3Join, "joined.mp3", {"joined.lrc"}},
         {TWriter::MusicMergeWav, "merged.wav", {"merged.lrc", "merged.qzklok"}},
@@ -1520,10 +1557,10 @@ const std::vector<TMadeNameRow>& MadeNameRows()
         // LRC lyrics replace the mix's karaoke file of the name, which goes.
         {TWriter::SoundMixWav, "mix.wav", {"mix.lrc", "mix.qzklok"}, SoundMixWithLyrics(false)},
         {TWriter::SoundMixMp3, "mix.mp3", {"mix.lrc", "mix.qzklok"}, SoundMixWithLyrics(true)},
-        // The movie's page goes beside it; a movie named as its page is made
-        // a ".swf" beside it.
+        // The movie's page goes beside it; a movie named as a page keeps that
+        // name, given the movie's extension, and its page is named after it.
         {TWriter::FlashMovie, "album.swf", {"album.html"}},
-        {TWriter::FlashMovie, "album.html", {"album.swf"}},
+        {TWriter::FlashMovie, "album.html", {"album.html.swf", "album.html.html"}},
     };
     return rows;
 }
@@ -1593,10 +1630,26 @@ void RunMadeNames(const TMadeNameRow& row)
         EXPECT_TRUE(preparing.Shown.isEmpty()) << ShownTexts(preparing).join(QStringLiteral(" | ")).toStdString();
     }
     ASSERT_TRUE(run.Command) << "the row gives the command";
+    QString temp;
+    ASSERT_TRUE(GetTempFolder(temp));
     QStringList made;
     for (const QString& name : row.Made) {
-        made << run.Material + QLatin1Char('/') + name;
+        made << (row.ProgramsOwn ? temp : run.Material + QLatin1Char('/')) + name;
         ASSERT_TRUE(WriteTestFile(made.back(), UsersOwn(name)));
+    }
+    if (row.ProgramsOwn) {
+        // Written over without a question, whatever the answers would be.
+        ScriptedMessages messages;
+        AnswerReplaceWith(messages, MsgResult::No);
+        run.Command();
+        EXPECT_EQ(AskedAbout(messages, row.Writer), QStringList())
+            << ShownTexts(messages).join(QStringLiteral(" | ")).toStdString();
+        for (const QString& file : made) {
+            EXPECT_NE(ReadTestFile(file), UsersOwn(QFileInfo(file).fileName())) << file.toStdString() << " was not written";
+            QFile::remove(file);
+        }
+        NewAlbumModel();
+        return;
     }
     const QStringList before = FilesBelow(run.Material);
 
@@ -1655,21 +1708,216 @@ TEST(MadeNames, EveryWriterIsClassified)
 // writes nothing; "Yes" asks about each such file once and writes them.
 TEST(MadeNames, AnExistingFileIsReplacedOnlyAfterTheQuestion)
 {
-    REQUIRE_FFMPEG();
-    if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
-        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    REQUIRE_WRITERS();
     for (const TMadeNameRow& row : MadeNameRows())
         RunMadeNames(row);
+}
+
+// ---- the names outputs are written under ------------------------------------------------
+
+namespace {
+
+// A writer whose output has an extension, and the program that reads the
+// output back: ffprobe (the format it names, a video stream or not), a
+// player stub, or none (the file itself is looked at).
+struct TOutputNameRow {
+    TWriter Writer;
+    const char* Ext;
+    const char* Format = nullptr;  // ffprobe's name for the format
+    bool Video = false;
+    const char* Stub = nullptr;    // the player stub that checks a package
+    QStringList StubArgs = {};
+};
+
+const std::vector<TOutputNameRow>& OutputNameRows()
+{
+    static const std::vector<TOutputNameRow> rows = {
+        {TWriter::Album, ".qzalbum"},
+        {TWriter::PhotoFile, ".jpg"},
+        {TWriter::SlideshowExe, ".exe", nullptr, false, "exe1.exe"},
+        {TWriter::SlideshowScreensaver, ".scr", nullptr, false, "exe1.exe"},
+        {TWriter::SlideshowAvi, ".avi", "avi", true},
+        {TWriter::SlideshowVcd, ".mpg", "mpeg", true},
+        {TWriter::SlideshowSvcd, ".mpg", "mpeg", true},
+        {TWriter::SlideshowDvd, ".mpg", "mpeg", true},
+        {TWriter::SlideshowMpg, ".mpg", "mpeg", true},
+        {TWriter::SlideshowMp4, ".mp4", "mp4", true},
+        {TWriter::SlideshowWmv, ".wmv", "asf", true},
+        {TWriter::SlideshowFlv, ".flv", "flv", true},
+        {TWriter::Slideshow3gp, ".3gp", "3gp", true},
+        {TWriter::TransitionSet, ".effset"},
+        {TWriter::PanZoomAvi, ".avi", "avi", true},
+        {TWriter::EnhancedExe, ".exe", nullptr, false, "exe5.exe", {QStringLiteral("--check")}},
+        {TWriter::EnhancedScreensaver, ".scr", nullptr, false, "exe5.exe", {QStringLiteral("--check")}},
+        {TWriter::EnhancedTemplate, ".albumtemplet"},
+        {TWriter::EnhancedVcd, ".mpg", "mpeg", true},
+        {TWriter::EnhancedSvcd, ".mpg", "mpeg", true},
+        {TWriter::EnhancedDvd, ".mpg", "mpeg", true},
+        {TWriter::Enhanced3gp, ".3gp", "3gp", true},
+        {TWriter::EnhancedMp4, ".mp4", "mp4", true},
+        {TWriter::EnhancedWmv, ".wmv", "asf", true},
+        {TWriter::EnhancedMpg, ".mpg", "mpeg", true},
+        {TWriter::EnhancedMov, ".mov", "mov", true},
+        {TWriter::EnhancedAvi, ".avi", "avi", true},
+        {TWriter::SceneCombination, ".qzalbumScenes"},
+        {TWriter::EmbellishmentStates, ".dzzts"},
+        {TWriter::FlashMovie, ".swf"},
+        {TWriter::FlashTemplate, ".albumtemplet"},
+        {TWriter::Book, ".exe", nullptr, false, "exe2.exe"},
+        {TWriter::Jigsaw, ".exe", nullptr, false, "exe4.exe"},
+        {TWriter::SpotGame, ".exe", nullptr, false, "exe3.exe"},
+        {TWriter::MusicMergeWav, ".wav", "wav"},
+        {TWriter::MusicMergeMp3, ".mp3", "mp3"},
+        {TWriter::MusicCut, ".wav", "wav"},  // the source's kind
+        {TWriter::Mp3Join, ".mp3", "mp3"},
+        {TWriter::WavJoin, ".wav", "wav"},
+        {TWriter::SoundMixWav, ".wav", "wav"},
+        {TWriter::SoundMixMp3, ".mp3", "mp3"},
+        {TWriter::MusicFormat, ".mp3", "mp3"},
+        {TWriter::Mp3ToWav, ".wav", "wav"},
+        {TWriter::LyricFile, ".lrc"},
+        {TWriter::KaraokeFile, ".qzklok"},
+        {TWriter::KaraokeToLrc, ".lrc"},
+        {TWriter::EasyKaraoke, ".qzklok"},
+        {TWriter::ClipCutMp4, ".mp4", "mp4", true},
+        {TWriter::ClipCutAvi, ".avi", "avi", true},
+        {TWriter::VideoCompress, ".avi", "avi", true},  // the source's kind
+        {TWriter::GifToQzv, ".qzv"},
+        {TWriter::VideoToQzv, ".qzv"},
+    };
+    return rows;
+}
+
+// The writers whose output has no extension: a folder, or the recorder's
+// file in the temporary folder.
+const std::vector<TWriter>& WritersWithoutExtension()
+{
+    static const std::vector<TWriter> writers = {TWriter::PhotoFolder, TWriter::WebAlbum, TWriter::SoundRecording};
+    return writers;
+}
+
+// The writer of row run through its form with the name typed or chosen; the
+// file that must come of it is written, read back by its reader, and every
+// file the run put beside it keeps the name chosen whole.
+void RunOutputName(const TOutputNameRow& row, const QString& chosen, const QString& written)
+{
+    SCOPED_TRACE(Named(row.Writer) + " named " + chosen.toStdString());
+    const QString dir = MakeTestDir(QStringLiteral("output-names"));
+    TRun run;
+    run.Material = MakeTestDir(QStringLiteral("material"));
+    run.Target = dir + QLatin1Char('/') + chosen;
+    const TWriterRow& writer = WriterRow(row.Writer);
+    {
+        ScriptedMessages preparing;
+        writer.Prepare(run);
+    }
+    ASSERT_TRUE(run.Command) << "the row gives the command";
+    ScriptedMessages messages;
+    for (const MsgResult answer : writer.Answers)
+        messages.Queue(answer);
+    AnswerReplaceWith(messages, MsgResult::No);
+    {
+        // The forms are set to tell of a success as a fault: here it is none.
+        testing::TestPartResultArray ignored;
+        const testing::ScopedFakeTestPartResultReporter quiet(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &ignored);
+        run.Command();
+    }
+    for (const ShownMessage& m : messages.Shown)
+        EXPECT_NE(m.Icon, MsgIcon::Error) << m.Text.toStdString();
+    const QString output = dir + QLatin1Char('/') + written;
+    EXPECT_GT(QFileInfo(output).size(), 0) << "written: " << FilesBelow(dir).join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(LeftOvers(dir), QStringList());
+    // What the run wrote beside it (lyrics, a page) is named after it whole.
+    const QString base = QFileInfo(output).completeBaseName();
+    for (const QString& file : QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        EXPECT_TRUE(file == written || file.startsWith(base + QLatin1Char('.'))) << file.toStdString();
+    if (row.Format) {
+        const QJsonObject format = ProbeFormat(output);
+        EXPECT_TRUE(format.value(QStringLiteral("format_name")).toString().split(QLatin1Char(',')).contains(
+            QString::fromLatin1(row.Format)))
+            << format.value(QStringLiteral("format_name")).toString().toStdString();
+        EXPECT_EQ(CountStreams(ProbeStreams(output), QStringLiteral("video")) > 0, row.Video);
+    }
+    if (row.Stub) {
+        QByteArray said;
+        EXPECT_EQ(RunProgram(ProgramFolder() + QString::fromLatin1(row.Stub), QStringList(row.StubArgs) << output, &said),
+                  0)
+            << said.toStdString();
+    }
+    NewAlbumModel();
+}
+
+// Whether code asks for a name to save under (a save dialog, or a hook or
+// box standing for one) and never takes the answer through the rule of
+// output names. A chooser's own definition, which hands the answer on to
+// its caller, does not count.
+bool SavesWithoutTheRule(QString code)
+{
+    static const QRegularExpression definitions(QStringLiteral(
+        "=\\s*\\[[^\\]]*\\]\\s*\\([^)]*\\)\\s*\\{(?:[^{};]*;)*?\\s*return[^;]*;\\s*\\}"
+        "|\\bQString\\s+\\w*Choose\\w*\\s*\\([^)]*\\)\\s*\\{\\s*return[^;]*;\\s*\\}"));
+    static const QRegularExpression choosers(QStringLiteral(
+        "\\b(?:ChooseSaveFileDialog|ChooseSaveFile|ChooseVideoFile)\\s*\\("
+        "|VideoDialogChooseFile\\(\\)\\s*\\(\\s*true\\b"
+        "|\\bChoose(?:File|StateFile)\\s*\\([^;]*?,\\s*true\\s*[,)]"));
+    static const QRegularExpression rule(QStringLiteral("\\b(?:TakeOutputName|OutputFileName)\\s*\\("));
+    code.remove(definitions);
+    return code.contains(choosers) && !code.contains(rule);
+}
+
+} // namespace
+
+// Every program file that asks for a name to save under takes it through the
+// one rule of output names; a file asking without it, planted here, is found.
+TEST(OutputNames, EverySourceAskingForANameToSaveUnderTakesItThroughTheRule)
+{
+    EXPECT_EQ(ProgramFilesWhere(SavesWithoutTheRule), QStringList());
+    const QString planted = QStringLiteral(
+        "void TFormX::SaveClick()\n{\n    const QString file = ChooseSaveFile(QStringLiteral(\"X (*.x)\"), "
+        "QStringLiteral(\".x\"));\n    Write(file);\n}\n");
+    EXPECT_TRUE(SavesWithoutTheRule(planted));
+    EXPECT_TRUE(SavesWithoutTheRule(QStringLiteral("const QString f = VideoDialogChooseFile()(true, p, x);")));
+    EXPECT_TRUE(SavesWithoutTheRule(QStringLiteral("f = ChooseFile(this, filter, QString(), true, ext);")));
+    EXPECT_FALSE(SavesWithoutTheRule(QString(planted).replace(
+        QStringLiteral("const QString file = ChooseSaveFile("),
+        QStringLiteral("const QString file = TakeOutputName(this, w, ChooseSaveFile("))));
+    // A hook's definition hands the answer on to the code that asks.
+    EXPECT_FALSE(SavesWithoutTheRule(QStringLiteral(
+        "ChooseSaveFile = [this](const QString& filter, const QString& ext) {\n"
+        "    return ChooseSaveFileDialog(this, filter, ext);\n};")));
+}
+
+// Every writer with an extension is in the list of output names, or named as
+// one whose output has none: a new writer is placed in one of them, or this
+// fails.
+TEST(OutputNames, EveryWriterIsClassified)
+{
+    ExpectEveryWriterOnce(WritersWithoutExtension(), OutputNameRows());
+}
+
+// Each writer, through its form, writes the name typed or chosen with every
+// character it holds: a dated name keeps what follows its last dot and gets
+// the format's extension, the format's extension in capitals stays as typed,
+// and a bare name gets the extension. The output reads back as its format.
+TEST(OutputNames, EveryWriterKeepsTheNameAndAddsItsExtensionOnlyWhenMissing)
+{
+    REQUIRE_WRITERS();
+    for (const TOutputNameRow& row : OutputNameRows()) {
+        const QString ext = QString::fromLatin1(row.Ext);
+        const QString upper = QStringLiteral("party") + ext.toUpper();
+        for (const auto& [chosen, written] :
+             {std::pair{QStringLiteral("party 17.12.2026"), QStringLiteral("party 17.12.2026") + ext},
+              std::pair{upper, upper}, std::pair{QStringLiteral("party"), QStringLiteral("party") + ext}})
+            RunOutputName(row, chosen, written);
+    }
 }
 
 // Every writer is either in the list of tools that read a source or named as
 // reading none: a new writer is placed in one of them, or this fails.
 TEST(SourceFirst, EveryWriterIsClassified)
 {
-    std::vector<TWriter> listed = WritersReadingNoSource();
-    for (const TSourceRow& row : SourceReaders())
-        listed.push_back(row.Writer);
-    ExpectEveryWriterOnce(listed);
+    ExpectEveryWriterOnce(WritersReadingNoSource(), SourceReaders());
 }
 
 // Every tool that reads a source, given one it cannot read, says so, naming
@@ -1677,9 +1925,7 @@ TEST(SourceFirst, EveryWriterIsClassified)
 // name, and stays open with the user's choices.
 TEST(SourceFirst, EveryToolRefusesItsSourceBeforeAskingForTheOutput)
 {
-    REQUIRE_FFMPEG();
-    if (!QFileInfo::exists(ProgramFolder() + "libqzVR.so"))
-        GTEST_SKIP() << "the video reader libraries are not beside the test program";
+    REQUIRE_WRITERS();
     for (const TSourceRow& row : SourceReaders())
         RunSourceReader(row);
 }

@@ -150,6 +150,8 @@ protected:
 
 TEST_F(FFmpegRunnerTest, BuildersPassTheirOptionsAsArguments)
 {
+    // Each is told its output's format, as the program reads it from the
+    // output's name ("-f" before the output), unless it sets one itself.
     FFmpegPath = WriteWorkingFake("ffmpeg");
     struct Case {
         const char* what;
@@ -159,54 +161,58 @@ TEST_F(FFmpegRunnerTest, BuildersPassTheirOptionsAsArguments)
     const QStringList audio{"-ab", "128000", "-ar", "44100", "-ac", "2"};
     const std::vector<Case> cases = {
         {"ConvertAudioToMp2", [&] { return ConvertAudioToMp2(P("in.wav"), P("out.mp2"), 128000, 44100, 2); },
-         QStringList{"-y", "-i", F("in.wav"), "-acodec", "mp2"} + audio + QStringList{F("out.mp2")}},
+         QStringList{"-y", "-i", F("in.wav"), "-acodec", "mp2"} + audio + QStringList{"-f", "mp2", F("out.mp2")}},
         {"ConvertAudioToMp3", [&] { return ConvertAudioToMp3(P("in.wav"), P("out.mp3"), 128000, 44100, 2); },
-         QStringList{"-y", "-i", F("in.wav"), "-acodec", "libmp3lame"} + audio + QStringList{F("out.mp3")}},
+         QStringList{"-y", "-i", F("in.wav"), "-acodec", "libmp3lame"} + audio
+             + QStringList{"-f", "mp3", F("out.mp3")}},
         {"ConvertAudio", [&] { return ConvertAudio(P("in.mp3"), P("out.wav"), 128000, 44100, 2); },
-         QStringList{"-y", "-i", F("in.mp3")} + audio + QStringList{F("out.wav")}},
+         QStringList{"-y", "-i", F("in.mp3")} + audio + QStringList{"-f", "wav", F("out.wav")}},
         {"ConvertAudioToWma", [&] { return ConvertAudioToWma(P("in.wav"), P("out.wma"), 128000, 44100, 2); },
-         QStringList{"-y", "-i", F("in.wav"), "-acodec", "wmav2"} + audio + QStringList{F("out.wma")}},
+         QStringList{"-y", "-i", F("in.wav"), "-acodec", "wmav2"} + audio + QStringList{"-f", "asf", F("out.wma")}},
         {"TrimAudioToMp3", [&] { return TrimAudioToMp3(P("in.wav"), P("out.mp3"), 60000); },
-         {"-y", "-i", F("in.wav"), "-acodec", "libmp3lame", "-t", "00:01:00", F("out.mp3")}},
+         {"-y", "-i", F("in.wav"), "-acodec", "libmp3lame", "-t", "00:01:00", "-f", "mp3", F("out.mp3")}},
         {"TrimAudioLength", [&] { return TrimAudioLength(P("in.wav"), P("out.mp3"), 61250); },
-         {"-y", "-i", F("in.wav"), "-acodec", "libmp3lame", "-t", "00:01:01.250", F("out.mp3")}},
+         {"-y", "-i", F("in.wav"), "-acodec", "libmp3lame", "-t", "00:01:01.250", "-f", "mp3", F("out.mp3")}},
         {"TrimAudioToWma", [&] { return TrimAudioToWma(P("in.wav"), P("out.wma"), 5000, 64000, 22050, 1); },
          {"-y", "-i", F("in.wav"), "-acodec", "wmav2", "-ab", "64000", "-ar", "22050", "-ac", "1", "-t",
-          "00:00:05", F("out.wma")}},
+          "00:00:05", "-f", "asf", F("out.wma")}},
         {"MuxVideoAmrNb", [&] { return MuxVideoAmrNb(P("v.3gp"), P("a.wav"), P("o.3gp"), 12200); },
          {"-y", "-i", F("v.3gp"), "-i", F("a.wav"), "-vcodec", "copy", "-acodec", "libopencore_amrnb", "-ab",
-          "12200", "-ar", "8000", "-ac", "1", F("o.3gp")}},
+          "12200", "-ar", "8000", "-ac", "1", "-f", "3gp", F("o.3gp")}},
         {"MuxVideoAmrWb", [&] { return MuxVideoAmrWb(P("v.3gp"), P("a.wav"), P("o.3gp"), 23850); },
          {"-y", "-i", F("v.3gp"), "-i", F("a.wav"), "-vcodec", "copy", "-acodec", "libvo_amrwbenc", "-ab",
-          "23850", "-ar", "16000", "-ac", "1", F("o.3gp")}},
+          "23850", "-ar", "16000", "-ac", "1", "-f", "3gp", F("o.3gp")}},
         {"MuxVideoAac", [&] { return MuxVideoAac(P("v.mp4"), P("a.wav"), P("o.mp4"), 128000, 44100, 2); },
          QStringList{"-y", "-i", F("v.mp4"), "-i", F("a.wav"), "-vcodec", "copy", "-acodec", "aac"} + audio
-             + QStringList{F("o.mp4")}},
+             + QStringList{"-f", "mp4", F("o.mp4")}},
         {"MuxVideoCopyAudio",
          [&] { return MuxVideoCopyAudio(P("v.mp4"), P("a.mp3"), P("o.mp4"), 128000, 44100, 2); },
-         {"-y", "-i", F("v.mp4"), "-i", F("a.mp3"), "-vcodec", "copy", "-acodec", "copy", F("o.mp4")}},
+         {"-y", "-i", F("v.mp4"), "-i", F("a.mp3"), "-vcodec", "copy", "-acodec", "copy", "-f", "mp4", F("o.mp4")}},
         {"MuxVideoMp2", [&] { return MuxVideoMp2(P("v.mpg"), P("a.wav"), P("o.mpg"), 128000, 44100, 2); },
          QStringList{"-y", "-i", F("v.mpg"), "-i", F("a.wav"), "-vcodec", "copy", "-acodec", "mp2"} + audio
-             + QStringList{F("o.mpg")}},
+             + QStringList{"-f", "mpeg", F("o.mpg")}},
         {"MuxPalSvcd", [&] { return MuxPalSvcd(P("v.mpg"), P("a.wav"), P("o.mpg")); },
          {"-y", "-i", F("v.mpg"), "-i", F("a.wav"), "-target", "pal-svcd", F("o.mpg")}},
         {"CutAudioClip", [&] { return CutAudioClip(P("in.mp3"), P("out.mp3"), 1500, 2000); },
-         {"-y", "-i", F("in.mp3"), "-acodec", "copy", "-ss", "00:00:01.500", "-t", "00:00:02", F("out.mp3")}},
+         {"-y", "-i", F("in.mp3"), "-acodec", "copy", "-ss", "00:00:01.500", "-t", "00:00:02", "-f", "mp3",
+          F("out.mp3")}},
         {"CutAudioToWav", [&] { return CutAudioToWav(P("in.mp3"), P("out.wav"), 90000, 95500); },
          {"-y", "-i", F("in.mp3"), "-ss", "00:01:30", "-t", "00:00:05.500", "-ab", "1411000", "-ar", "44100",
-          "-ac", "2", F("out.wav")}},
+          "-ac", "2", "-f", "wav", F("out.wav")}},
         {"ExtractAudioMp3", [&] { return ExtractAudioMp3(P("in.avi"), P("out.mp3"), 128000, 44100, 2); },
-         QStringList{"-y", "-i", F("in.avi"), "-vn", "-acodec", "libmp3lame"} + audio + QStringList{F("out.mp3")}},
+         QStringList{"-y", "-i", F("in.avi"), "-vn", "-acodec", "libmp3lame"} + audio
+             + QStringList{"-f", "mp3", F("out.mp3")}},
         {"RemuxCopy", [&] { return RemuxCopy(P("v.avi"), P("a.mp3"), P("o.avi")); },
-         {"-y", "-i", F("v.avi"), "-i", F("a.mp3"), "-vcodec", "copy", "-acodec", "copy", F("o.avi")}},
+         {"-y", "-i", F("v.avi"), "-i", F("a.mp3"), "-vcodec", "copy", "-acodec", "copy", "-f", "avi", F("o.avi")}},
+        // A cut is written in its own format under the name given.
         {"CutVideoToMp4", [&] { return CutVideoToMp4(P("in.mpg"), P("clip.avi"), 0, 1000); },
          {"-y", "-i", F("in.mpg"), "-q:v", "2", "-ss", "00:00:00", "-t", "00:00:01", "-vcodec", "mpeg4",
-          F("clip.mp4")}},
-        {"CutVideoToAvi", [&] { return CutVideoToAvi(P("in.mpg"), P("clip.v1.mp4"), 500, 1000); },
+          "-f", "mp4", F("clip.avi")}},
+        {"CutVideoToAvi", [&] { return CutVideoToAvi(P("in.mpg"), P("clip.v1.MP4"), 500, 1000); },
          {"-y", "-i", F("in.mpg"), "-q:v", "2", "-ss", "00:00:00.500", "-t", "00:00:01", "-vcodec", "libxvid",
-          F("clip.v1.avi")}},
+          "-f", "avi", F("clip.v1.MP4")}},
         {"CompressToX264", [&] { return CompressToX264(P("in.avi"), P("out.mp4")); },
-         {"-y", "-i", F("in.avi"), "-crf", "18", "-vcodec", "libx264", F("out.mp4")}},
+         {"-y", "-i", F("in.avi"), "-crf", "18", "-vcodec", "libx264", "-f", "mp4", F("out.mp4")}},
     };
     for (const Case& c : cases) {
         Errors.clear();
@@ -275,6 +281,32 @@ TEST_F(FFmpegRunnerTest, FailedRunsAreReportedAsFailed)
         EXPECT_FALSE(ConvertAudioToMp3(P("in.wav"), P("out.mp3"), 128000, 44100, 2)) << c.what;
         EXPECT_EQ(Errors, QStringList{FFmpegFailedText}) << c.what;
         EXPECT_EQ(Dones, 0) << c.what;
+    }
+}
+
+// A run into a file made beside the user's output is told the output's
+// format, as its name gives it, and its failure names the output, never the
+// hidden file beside it.
+TEST_F(FFmpegRunnerTest, AFileBesideAnOutputIsWrittenAsThatOutputAndNamedAsIt)
+{
+    struct Case {
+        const char* Side;
+        const char* Output;
+        const char* Format;
+    };
+    for (const Case& c : {Case{".~party 17.12.2026.part0.mp4", "party 17.12.2026.mp4", "mp4"},
+                          {".~party.part3.MP4", "party.MP4", "mp4"},
+                          {".~show.part1.mpeg", "show.mpeg", "mpeg"}}) {
+        Errors.clear();
+        FFmpegPath = WriteFakeProgram(
+            "ffmpeg", ProgressLine("00:00:01.00") + "printf '%s: Invalid argument\\n' \"$last\"\nexit 1");
+        EXPECT_FALSE(MuxVideoAac(P("v.mp4"), P("a.wav"), P(c.Side), 128000, 44100, 2)) << c.Side;
+        const QStringList run = RecordedRun("ffmpeg");
+        ASSERT_GE(run.size(), 3) << c.Side;
+        EXPECT_EQ(run.mid(run.size() - 3), (QStringList{"-f", c.Format, F(c.Side)})) << c.Side;
+        EXPECT_EQ(Errors,
+                  QStringList{FFmpegFailedText + "\n" + QDir::toNativeSeparators(P(c.Output)) + ": Invalid argument"})
+            << c.Side;
     }
 }
 

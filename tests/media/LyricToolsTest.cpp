@@ -1548,11 +1548,13 @@ struct SaveDialogAnswers {
 
 } // namespace
 
-// An output that is one of the tool's inputs is refused in the save dialog,
-// before any question about replacing it: the music being cut, the LRC,
-// SubRip or KSC text karaoke lyrics were read from, the subtitles the lyric
-// editor opened. The file stays as it was; the refusal is the only message.
-TEST(LyricTools, AnInputIsRefusedAsTheOutputBeforeAnyQuestionAboutReplacingIt)
+// An input's name given as the output never writes over the input. The
+// music being cut, an output of its own kind, is refused in the save dialog
+// before any question about replacing it, the refusal the only message. The
+// LRC or SubRip text karaoke lyrics were read from, and the subtitles the
+// lyric editor opened, are named as the tool's own kind of file: the name
+// gets that kind's extension, and the output goes beside the input.
+TEST(LyricTools, AnInputNamedAsTheOutputStaysAsItWas)
 {
     REQUIRE_FFMPEG();
     const QString dir = MakeTestDir("inputasoutput");
@@ -1565,6 +1567,7 @@ TEST(LyricTools, AnInputIsRefusedAsTheOutputBeforeAnyQuestionAboutReplacingIt)
     struct Case {
         const char* name;
         QString input;
+        // The refusal's words, or the extension the output is given.
         const char* refusal;
         // Opens the tool on the input and presses its save; the dialogs are answered.
         std::function<void(SaveDialogAnswers&)> run;
@@ -1579,14 +1582,14 @@ TEST(LyricTools, AnInputIsRefusedAsTheOutputBeforeAnyQuestionAboutReplacingIt)
              answers.Arm();
              QTest::mouseClick(form.Button6, Qt::LeftButton);
          }},
-        {"karaoke grid editor", lrc, "The karaoke lyrics were not saved",
+        {"karaoke grid editor", lrc, ".qzklok",
          [&](SaveDialogAnswers& answers) {
              TForm57 form;
              form.LoadFile(lrc);
              answers.Arm();
              QTest::mouseClick(form.SaveButton, Qt::LeftButton);
          }},
-        {"easy karaoke wizard", lrc, "The karaoke lyrics were not saved",
+        {"easy karaoke wizard", lrc, ".qzklok",
          [&](SaveDialogAnswers& answers) {
              TForm64 form;
              auto fake = std::make_unique<FakeMusic>();
@@ -1610,7 +1613,7 @@ TEST(LyricTools, AnInputIsRefusedAsTheOutputBeforeAnyQuestionAboutReplacingIt)
              answers.Arm();
              QTest::mouseClick(form.SaveButton, Qt::LeftButton);
          }},
-        {"lyric editor", srt, "The lyrics were not saved",
+        {"lyric editor", srt, ".lrc",
          [&](SaveDialogAnswers& answers) {
              TForm14 form;
              ASSERT_TRUE(form.LoadFromFile(srt));
@@ -1625,11 +1628,18 @@ TEST(LyricTools, AnInputIsRefusedAsTheOutputBeforeAnyQuestionAboutReplacingIt)
         SaveDialogAnswers answers;
         answers.state->names = QStringList{c.input};
         ASSERT_NO_FATAL_FAILURE(c.run(answers));
+        EXPECT_EQ(answers.state->ownQuestions, 0);
+        EXPECT_EQ(ReadTestFile(c.input), before);
+        if (c.refusal[0] == '.') {
+            EXPECT_EQ(answers.state->dialogs, 1);
+            EXPECT_GT(QFileInfo(c.input + QString::fromLatin1(c.refusal)).size(), 0);
+            for (const ShownMessage& m : messages.Shown)
+                EXPECT_NE(m.Icon, MsgIcon::Error) << m.Text.toStdString();
+            continue;
+        }
         // The refused name is not the end: the dialog opens again for another.
         EXPECT_EQ(answers.state->dialogs, 2);
-        EXPECT_EQ(answers.state->ownQuestions, 0);
         ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join(" | ").toStdString();
         EXPECT_TRUE(messages.Shown[0].Text.startsWith(QString::fromUtf8(c.refusal))) << messages.Shown[0].Text.toStdString();
-        EXPECT_EQ(ReadTestFile(c.input), before);
     }
 }

@@ -101,10 +101,12 @@ TEST(MusicConversion, RefusalsAndFailuresLeaveFilesWhole)
         EXPECT_FALSE(form.ConvertTo(c.source.endsWith("song.mp3") ? 1 : 0, c.target)) << c.name;
         // One clear message; a file that is no sound is named in it.
         ASSERT_EQ(messages.Shown.size(), 1) << c.name;
+        // A source that is not there is named with the system's reason.
+        const QString expected = *c.message ? QString::fromUtf8(c.message)
+                                            : "This file is not a sound file and cannot be converted:\n" + c.source
+                                                  + ": it is not a sound file";
         EXPECT_EQ(messages.Shown.back().Text,
-                  *c.message ? QString::fromUtf8(c.message)
-                             : "This file is not a sound file and cannot be converted:\n" + c.source
-                                   + ": it is not a sound file")
+                  QFileInfo::exists(c.source) ? expected : expected + "\n" + c.source + ": No such file or directory")
             << c.name;
         EXPECT_TRUE(form.Button1->isEnabled());
     }

@@ -498,8 +498,11 @@ TEST(SoundTools, Mp3ToWavMatchesFFmpeg)
     };
     ASSERT_TRUE(WriteTestFile(dir + "/text.mp3", QByteArray(3000, 'x')));
     ASSERT_TRUE(WriteTestFile(dir + "/text.wav", "earlier"));
+    // An MP3 named as a WAV, typed as its own output through another path.
+    const QString mp3AsWav = dir + "/mp3-named.wav";
+    ASSERT_TRUE(QFile::copy(mp3, mp3AsWav));
     for (const BadCase& c : {BadCase{dir + "/missing.mp3", dir + "/m.wav", "请输入正确的MP3文件位置！"},
-                             BadCase{mp3, dir + "/../" + QFileInfo(dir).fileName() + "/song.mp3",
+                             BadCase{mp3AsWav, dir + "/../" + QFileInfo(dir).fileName() + "/mp3-named.wav",
                                      "转换后输出的WAV文件不能是要转换的MP3文件！"},
                              BadCase{dir + "/text.mp3", dir + "/text.wav",
                                      "转换失败！\n" + dir + "/text.mp3: The file holds no MP3 frame"}}) {

@@ -95,6 +95,8 @@ TEST_F(VideoConversionDialogsTest, QzvConversionDialogAcceptsOnlyAWrittenVideo)
 {
     ASSERT_TRUE(MakeClip(Path("clip.avi")));
     ASSERT_TRUE(WriteTestFile(Path("earlier.qzv"), "earlier"));
+    // A video named as a QZV, typed as its own output.
+    ASSERT_TRUE(QFile::copy(Path("clip.avi"), Path("avi-named.qzv")));
     struct Case {
         QString source, target;
         int result;
@@ -105,7 +107,10 @@ TEST_F(VideoConversionDialogsTest, QzvConversionDialogAcceptsOnlyAWrittenVideo)
         {Path("clip.avi"), "", -1, {"Please enter a location after the file is converted to QZV."}},
         {Path("missing.avi"), Path("earlier.qzv"), QDialog::Rejected,
          {"Open source video file failed!\n" + Path("missing.avi") + ": No such file or directory"}},
-        {Path("clip.avi"), Path("clip.avi"), -1, {"Target file can not be the same as the source file."}},
+        // The source's name typed is given the QZV's extension: the
+        // source stays, the QZV goes beside it.
+        {Path("clip.avi"), Path("clip.avi"), QDialog::Accepted, {}},
+        {Path("avi-named.qzv"), Path("avi-named.qzv"), -1, {"Target file can not be the same as the source file."}},
         {Path("clip.avi"), Path("none/clip.qzv"), -1,
          {"Failed to create QZV video files!\nCannot create the QZV file " + Path("none/clip.qzv")
           + ": No such file or directory"}},
@@ -124,8 +129,41 @@ TEST_F(VideoConversionDialogsTest, QzvConversionDialogAcceptsOnlyAWrittenVideo)
         EXPECT_TRUE(form.BitBtn1->isEnabled());
     }
     EXPECT_GT(QFileInfo(Path("clip.qzv")).size(), 100);
+    EXPECT_GT(QFileInfo(Path("clip.avi.qzv")).size(), 100);
     EXPECT_EQ(ReadTestFile(Path("earlier.qzv")), "earlier");
     EXPECT_GT(QFileInfo(Path("clip.avi")).size(), 1000);
+}
+
+// The conversion the wizard offers hands back the QZV as written: a name
+// typed into its box with another extension gets the QZV's after it, so
+// the package receives a QZV by its name.
+TEST_F(VideoConversionDialogsTest, TheWizardsConversionHandsBackTheQzvAsWritten)
+{
+    ASSERT_TRUE(MakeClip(Path("clip.avi")));
+    for (const auto& [typed, written] :
+         {std::pair{"Video001.qzvn", "Video001.qzvn.qzv"}, {"party 17.12.2026", "party 17.12.2026.qzv"},
+          {"clip.QZV", "clip.QZV"}}) {
+        SCOPED_TRACE(typed);
+        ScriptedMessages messages;
+        OnNextModalWidget(
+            [this, typed = QString::fromUtf8(typed)](QWidget* widget) {
+                auto* form = qobject_cast<TForm63*>(widget);
+                if (!form)
+                    return false;
+                form->Edit1->selectAll();
+                QTest::keyClicks(form->Edit1, Path(typed));
+                form->BitBtn1Click();
+                if (form->isVisible())
+                    form->reject();
+                return true;
+            },
+            ModalTries);
+        EXPECT_EQ(AskVideoConversion(nullptr, QStringLiteral("Background video:"), Path("clip.avi"), Path("clip.qzv")),
+                  Path(written));
+        EXPECT_TRUE(messages.Shown.isEmpty()) << Texts(messages).join(" | ").toStdString();
+        TqzZipVideo video;
+        EXPECT_TRUE(video.OpenVideo(Path(written))) << written;
+    }
 }
 
 TEST_F(VideoConversionDialogsTest, StopEndsTheQzvConversionWithAShorterFinishedVideo)

@@ -508,6 +508,8 @@ TEST_F(BookTest, BrowseButtonsFillTheirEditAndCheckTheirBox)
 {
     TForm17 form;
     const QString picture = File(QStringLiteral("chosen.jpg"), MakeTestJpeg(8, 8, RgbColor(1, 2, 3)));
+    // The page turning sound takes a sound the sound reader opens.
+    const QString sound = File(QStringLiteral("chosen.wav"), MakeTestWavBytes(500));
     const QString pictures = QStringLiteral("All supported formats|*.bmp;*.gif;*.jpg;*.jpeg");
     struct Case {
         const char* name;
@@ -551,14 +553,15 @@ TEST_F(BookTest, BrowseButtonsFillTheirEditAndCheckTheirBox)
         }
         // Chosen: the edit takes the file and the box is checked; the next
         // browse starts at it.
-        answer = picture;
+        const QString chosen = c.edit == form.Edit8 ? sound : picture;
+        answer = chosen;
         (form.*c.click)();
-        EXPECT_EQ(c.edit->text(), picture);
+        EXPECT_EQ(c.edit->text(), chosen);
         if (c.check) {
             EXPECT_TRUE(c.check->isChecked());
         }
         (form.*c.click)();
-        EXPECT_EQ(askedStart, picture);
+        EXPECT_EQ(askedStart, chosen);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "slideshow/TForm34.h"
 #include "media/TForm46.h"
 #include "media/TForm47.h"
+#include "media/FFmpegRunner.h"
 #include "media/LyricsPreview.h"
 #include "platform/ModalDialog.h"
 #include "tests/PhotoCompare.h"
@@ -42,7 +43,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
+#include <QTimer>
 #include <QUrl>
 #include <QRegularExpression>
 #include <QSet>
@@ -1421,6 +1424,36 @@ TEST_F(VideoWizardTest, StopCutsTheSoundToTheFramesWrittenAndSaysSo)
     EXPECT_NEAR(DecodedAudioSeconds(target, dir), 85 / 25.0, 0.1);
 }
 
+// A Stop pressed after the video's last chance to stop (while its music goes
+// in) stops nothing: the whole video is kept, and the user is told so.
+TEST_F(VideoWizardTest, AStopThatComesTooLateKeepsTheWholeVideoAndSaysSo)
+{
+    TForm8& w = Make();
+    w.Ck30->setChecked(false);
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+        if (!pressed && w.Label24->text() == QStringLiteral("Compositing video and audio...")) {
+            pressed = true;
+            w.BitBtn12Click();
+        }
+    });
+    watch.start(1);
+    ScriptedMessages messages;
+    Generate(&TForm8::MP41, QStringLiteral("late.mp4"));
+    watch.stop();
+    ASSERT_TRUE(pressed);
+    ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join("; ").toStdString();
+    EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Information);
+    EXPECT_EQ(messages.Shown[0].Text,
+              QStringLiteral("Stop came after the video was made to its end: the whole video has been saved as:\r\n")
+                  + target);
+    EXPECT_EQ(shown, QStringList{target});
+    const QJsonArray streams = ProbeStreams(target);
+    EXPECT_EQ(IntField(FirstStream(streams, "video"), "nb_read_frames"), 85);
+    EXPECT_EQ(CountStreams(streams, "audio"), 1);
+}
+
 // A disk that fills while the music is put into the video (the MP4, 3GP and
 // custom MPG get their sound after their frames): the older file of that name
 // stays whole, nothing of the new video is left, and one message, the
@@ -1734,10 +1767,36 @@ TEST_F(VideoWizardTest, CancelledChoicesWriteNothing)
     EXPECT_EQ(AlbumHeader.PhotoCount, 3);
 }
 
+// A music that is none (no sound in it) is refused before anything is made,
+// named with the reason. A music the converter then fails to encode or to put
+// into the video is reported, and the silent video is kept.
 TEST_F(VideoWizardTest, UnreadableMusicIsReportedAndTheSilentVideoKept)
 {
+    const QString good = music;
     music = dir + QStringLiteral("/broken.mp3");
     ASSERT_TRUE(WriteTestFile(music, QByteArray(4000, 'x')));
+    for (QAction* TForm8::*format : {&TForm8::VCD1, &TForm8::MP41}) {
+        TForm8& w = Make();
+        ScriptedMessages messages;
+        Generate(format, QStringLiteral("broken.mpg"));
+        EXPECT_EQ(ShownTexts(messages),
+                  QStringList{QStringLiteral("Please set the right background music file location!\n") + music
+                              + QStringLiteral(": it is not a sound file")});
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_TRUE(filters.isEmpty()) << "no name was asked for";
+        EXPECT_TRUE(w.BitBtn9->isEnabled());
+    }
+    music = good;
+    // The converter fails whatever it is given.
+    const QString fake = MakeTestDir(QStringLiteral("fakeffmpeg"));
+    ASSERT_TRUE(WriteTestFile(fake + QStringLiteral("/ffmpeg"), "#!/bin/sh\nexit 1\n"));
+    QFile(fake + QStringLiteral("/ffmpeg")).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", (fake + QStringLiteral(":")).toUtf8() + path);
+    const auto restore = qScopeGuard([path] {
+        qputenv("PATH", path);
+        FFmpegPath.clear();
+    });
     {
         SCOPED_TRACE("VCD: the sound cannot be encoded");
         TForm8& w = Make();

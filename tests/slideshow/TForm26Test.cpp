@@ -117,10 +117,13 @@ TEST(TForm26, MusicAndLyricsAreCheckedBeforeAnythingIsWritten)
     WriteTestFile(dir + "/song.ogg", "OggS");
     // A typed name is taken by its content, with the words Browse uses.
     WriteTestFile(dir + "/notes.wav", QByteArray("these are notes, not sound\n").repeated(20));
-    const QByteArray notSound = "这个文件不是声音文件，没有添加：\n" + QDir::toNativeSeparators(dir + "/notes.wav").toUtf8();
+    // A music that is none is named with the reason, however it came there.
+    const QByteArray noMusic = "请设置正确的背景音乐文件位置。\n";
+    const QByteArray notSound = noMusic + QDir::toNativeSeparators(dir + "/notes.wav").toUtf8() + ": it is not a sound file";
     struct RefuseCase { QString music; QString lyrics; QByteArray message; };
     const std::vector<RefuseCase> cases = {
-        {dir + "/missing.mp3", "", "请设置正确的背景音乐文件位置。"},
+        {dir + "/missing.mp3", "", noMusic + QDir::toNativeSeparators(dir + "/missing.mp3").toUtf8()
+                                       + ": No such file or directory"},
         {dir + "/song.ogg", "", "背景音乐只能是MP3或Wav文件。"},
         {dir + "/notes.wav", "", notSound},
         {"", dir + "/missing.lrc", "请设置正确的同步歌词文件位置。"},
@@ -588,24 +591,32 @@ struct PanZoomRun {
         QCoreApplication::sendEvent(edit, &out);
     }
 
-    // Types the music's path into its box key by key over what it holds,
-    // leaving the box on the way at the folder (which is no music: nothing
-    // is taken or said) and again once the name is whole.
+    // Types text into the music box key by key over what it holds.
+    void TypeOver(const QString& text)
+    {
+        form->Edit13->selectAll();
+        QTest::keyClick(form->Edit13, Qt::Key_Delete);
+        QTest::keyClicks(form->Edit13, text);
+    }
+
+    // Types the music's path into its box, leaving the box on the way at the
+    // folder (which is no music: it is refused there, named with the reason,
+    // and the box keeps its music and lyrics) and again once the name is
+    // typed whole.
     QString TypeMusic(const char* song)
     {
         const qsizetype from = messages.Shown.size();
-        form->Edit13->selectAll();
-        QTest::keyClick(form->Edit13, Qt::Key_Delete);
-        QTest::keyClicks(form->Edit13, material.Dir);
+        TypeOver(material.Dir);
         Leave(form->Edit13);
-        const QString said = ShownTexts(messages).mid(from).join(" | ");
-        if (!said.isEmpty())
-            seq.Broken("the folder typed on the way said: " + said);
-        if (form->Edit14->text() != lyrics || form->Ck30->isChecked() != showLyrics)
-            seq.Broken("the folder typed on the way changed the lyrics to " + form->Edit14->text());
-        QTest::keyClicks(form->Edit13, QLatin1Char('/') + QLatin1String(song));
+        const QStringList said = ShownTexts(messages).mid(from);
+        if (said.size() != 1 || !said[0].contains(QDir::toNativeSeparators(material.Dir) + ": it is a folder, not a file"))
+            seq.Broken("the folder typed on the way was not refused once, by name: " + said.join(" | "));
+        if (form->Edit13->text() != music || form->Edit14->text() != lyrics || form->Ck30->isChecked() != showLyrics)
+            seq.Broken("the folder typed on the way changed the music or the lyrics to " + form->Edit14->text());
+        TypeOver(File(song));
+        const qsizetype whole = messages.Shown.size();
         Leave(form->Edit13);
-        MusicTaken(song, from);
+        MusicTaken(song, whole);
         return song;
     }
 

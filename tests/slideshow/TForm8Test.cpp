@@ -882,10 +882,11 @@ TEST_F(WizardTest, VideoButtonKeepsTheSettingsAndRefusesAMissingMusic)
     ScriptedMessages messages;
     w.BitBtn9Click();
     ASSERT_EQ(messages.Shown.size(), 1);
-    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Please set the right background music file location!"));
+    EXPECT_EQ(messages.Shown[0].Text, QStringLiteral("Please set the right background music file location!\n") + dir
+                                          + QStringLiteral("/gone.mp3: No such file or directory"));
     EXPECT_NE(AlbumHeader.SecondsPerPhoto, 9);
 
-    const QString music = File("song.mp3", "music");
+    const QString music = File("song.mp3", MakeTestMp3Bytes(40));
     ASSERT_TRUE(SaveKLOKFile(TqzKLOKRcd(), dir + "/song.qzklok"));
     w.SetVideoMusic(music);
     EXPECT_TRUE(w.Ck15->isChecked());
@@ -1120,7 +1121,7 @@ protected:
     TForm8& VideoWizard()
     {
         TForm8& w = Make(2);
-        w.Edit13->setText(File("song.mp3", "music"));
+        w.Edit13->setText(File("song.mp3", MakeTestMp3Bytes(40)));
         w.Ck15->setChecked(true);
         w.Edit14->setText(File("song.lrc", "[ar:Singer]\r\n[xx:custom]\r\n[00:01.00]<00:01.00> one <00:01.50> un\r\n"
                                            "[00:02.00]two\r\n"));
@@ -1227,6 +1228,38 @@ TEST_F(LyricsPreviewTest, AskedOnlyWithMusicLyricsAndAPreview)
     ASSERT_TRUE(ReadLrcFile(dir + "/song.lrc", corrected));
     EXPECT_EQ(corrected.Offset, 700);
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// A video named in a folder that takes no file is refused as soon as its name
+// is chosen, with one message naming the file and the reason: nothing more
+// is asked before it (the lyrics sync, the format's options), and nothing is
+// left there.
+TEST_F(LyricsPreviewTest, AFolderThatTakesNoFileIsNamedBeforeAnythingMoreIsAsked)
+{
+    Preview(700);
+    for (const auto& [name, format] : {std::pair{"show.mp4", &TForm8::MP41}, {"show.3gp", &TForm8::N3GP1},
+                                      {"show.mpg", &TForm8::VCD1}, {"show.avi", &TForm8::AVI1}}) {
+        SCOPED_TRACE(name);
+        previewed.clear();
+        TForm8& w = VideoWizard();
+        const QString place = MakeTestDir(QStringLiteral("takesnofile"));
+        target = UnwritableTarget(place, QString::fromLatin1(name));
+        w.ChooseSaveFile = [this](const QString&, const QString&) { return target; };
+        w.ChooseVideoFormat = [&w, format](QMenu*, const QPoint&) { return w.*format; };
+        bool optionsAsked = false;
+        w.ChooseVideoOptions = [&optionsAsked](TForm8::TVideoOptionsKind, TForm8::TVideoFileOptions&) {
+            optionsAsked = true;
+            return false;
+        };
+        ScriptedMessages messages;
+        w.BitBtn9Click();
+        EXPECT_TRUE(previewed.isEmpty());
+        EXPECT_FALSE(optionsAsked);
+        ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join(" | ").toStdString();
+        EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+        ExpectWriteFailureNamed(messages.Shown[0].Text, place, target);
+        EXPECT_TRUE(w.BitBtn9->isEnabled());
+    }
 }
 
 // ---- The album keeps the wizard's settings as a change -----------------------------

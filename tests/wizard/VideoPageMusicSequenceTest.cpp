@@ -153,34 +153,42 @@ struct VideoMusicRun {
         return song;
     }
 
-    // Key by key over what the box holds; left once at the folder, where
-    // nothing may be taken or said, and again when the name is whole.
-    QString TypeMusic(const QString& song)
+    // Key by key over what the box holds.
+    void TypeOver(const QString& text)
     {
-        const qsizetype from = messages.Shown.size();
         QLineEdit* line = page->ComboBox24->lineEdit();
         Enter(page->ComboBox24);
         line->selectAll();
         QTest::keyClick(page->ComboBox24, Qt::Key_Delete);
-        QTest::keyClicks(page->ComboBox24, material.Dir);
-        // A file of the history the box completes the folder to is put aside, as the user would.
+        QTest::keyClicks(page->ComboBox24, text);
+        // A file of the history the box completes the name to is put aside, as the user would.
         if (line->hasSelectedText())
             QTest::keyClick(page->ComboBox24, Qt::Key_Delete);
+    }
+
+    // Typed and left once at the folder on the way, which is no music: it is
+    // refused there, named with the reason, the box keeps its music and the
+    // lyrics a music brought go; then typed whole and left again.
+    QString TypeMusic(const QString& song)
+    {
+        const qsizetype from = messages.Shown.size();
+        TypeOver(material.Dir);
         Leave(page->ComboBox24);
-        const QString said = ShownTexts(messages).mid(from).join(QStringLiteral(" | "));
-        if (!said.isEmpty())
-            seq.Broken("the folder typed on the way said: " + said);
-        if (page->Edit14->text() != lyrics || page->CheckBox20->isChecked() != withMusic)
-            seq.Broken("the folder typed on the way was taken");
-        Enter(page->ComboBox24);
-        QTest::keyClicks(page->ComboBox24, QLatin1Char('/') + song);
+        const QStringList said = ShownTexts(messages).mid(from);
+        if (said.size() != 1
+            || !said[0].contains(QDir::toNativeSeparators(material.Dir) + QStringLiteral(": it is a folder, not a file")))
+            seq.Broken("the folder typed on the way was not refused once, by name: " + said.join(QStringLiteral(" | ")));
+        lyrics.clear();
+        showLyrics = false;
+        if (page->ComboBox24->currentText() != music || page->Edit14->text() != lyrics || page->Ck30->isChecked()
+            || page->CheckBox20->isChecked() != withMusic)
+            seq.Broken("the folder typed on the way was taken, or left the lyrics of a music");
+        TypeOver(File(song));
         const qsizetype whole = messages.Shown.size();
         Leave(page->ComboBox24);
         if (page->ComboBox24->currentText() != File(song))
             seq.Broken("the box shows " + page->ComboBox24->currentText());
         MusicTaken(File(song), whole);
-        Said(from, QFileInfo(song).completeBaseName() == QLatin1String("songD") ? File(QStringLiteral("songD.lrc"))
-                                                                               : QString());
         return song;
     }
 

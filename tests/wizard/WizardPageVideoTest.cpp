@@ -205,7 +205,8 @@ TEST_F(WizardPageVideoTest, MissingMusicIsRefusedBeforeAnythingIsMade)
     page->BitBtn67Click();
     EXPECT_FALSE(menuShown);
     ASSERT_EQ(messages.Shown.size(), 1);
-    EXPECT_EQ(messages.Shown[0].Text, "Please set the right background music file location.");
+    EXPECT_EQ(messages.Shown[0].Text,
+              "Please set the right background music file location.\n" + dir + "/gone.mp3: No such file or directory");
 }
 
 // Frames of one colour at the size asked.

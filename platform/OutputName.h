@@ -1,0 +1,28 @@
+#pragma once
+// The one rule for the name an output is written under. A name the user typed
+// or chose keeps every character; the format's extension is added unless the
+// name already ends with one of that format's extensions, in any case:
+// "party 17.12.2026" becomes "party 17.12.2026.mp4", "party.MP4" stays as
+// typed, "party" becomes "party.mp4". Every writer of a file with an
+// extension takes its name from here, whether the name was typed into a box,
+// chosen in the save dialog or handed over by another form.
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+enum class TWriter;
+
+// name as its output is written: name itself when it ends, in any case, with
+// one of the extensions of the format whose extension is ext (".mpg"): ext
+// itself, the other spellings of that format (".mpeg", ".jpeg", ".html"...)
+// and those the save dialog's filter offers (in either form
+// platform/DialogFilter.h reads); else name + ext. An empty name, or an empty
+// ext, gives name as it stands.
+QString OutputFileName(const QString& name, const QString& ext, const QString& filter = QString());
+
+// OutputFileName of what the user typed or chose, for writer about to write
+// it. A name the rule changed (its extension added) under which a file stands
+// is replaced only after the save dialog's question, asked in writer's name
+// (ConfirmReplaceMadeNames). "" when chosen is "" or the user answers No.
+QString TakeOutputName(QWidget* owner, TWriter writer, const QString& chosen, const QString& ext,
+                       const QString& filter = QString());
