@@ -47,6 +47,37 @@ QStringList FormatExtensions(const QString& ext, const QString& filter)
     return all;
 }
 
+// Whether the name's last extension (".avi") is that of a kind of file the
+// program reads or writes: a name typed for another format with such an
+// extension means that format's file, and the extension is replaced ("clip.avi"
+// saved as MP4 is "clip.mp4"). Any other dot is part of the name ("party
+// 17.12.2026", "Video001.qzvn").
+bool KnownExtension(const QString& fileName)
+{
+    static const QStringList known = {
+        // videos, animations and movies
+        QStringLiteral("avi"), QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("mpg"),
+        QStringLiteral("mpeg"), QStringLiteral("wmv"), QStringLiteral("asf"), QStringLiteral("flv"),
+        QStringLiteral("f4v"), QStringLiteral("3gp"), QStringLiteral("mov"), QStringLiteral("mkv"),
+        QStringLiteral("vob"), QStringLiteral("webm"), QStringLiteral("qzv"), QStringLiteral("swf"),
+        QStringLiteral("gif"),
+        // sounds
+        QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("wma"), QStringLiteral("ogg"),
+        QStringLiteral("aac"), QStringLiteral("m4a"), QStringLiteral("flac"),
+        // lyrics and texts
+        QStringLiteral("lrc"), QStringLiteral("qzklok"), QStringLiteral("srt"), QStringLiteral("ksc"),
+        QStringLiteral("txt"),
+        // pictures
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("jfif"),
+        QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("tif"), QStringLiteral("tiff"),
+        QStringLiteral("webp"), QStringLiteral("ico"),
+        // programs, pages and the program's own documents
+        QStringLiteral("exe"), QStringLiteral("scr"), QStringLiteral("htm"), QStringLiteral("html"),
+        QStringLiteral("qzalbum"), QStringLiteral("qzl")};
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && known.contains(fileName.mid(dot + 1).toLower());
+}
+
 } // namespace
 
 QString OutputFileName(const QString& name, const QString& ext, const QString& filter)
@@ -58,6 +89,8 @@ QString OutputFileName(const QString& name, const QString& ext, const QString& f
     for (const QString& known : FormatExtensions(ext, filter))
         if (fileName.endsWith(known, Qt::CaseInsensitive) && fileName.size() > known.size())
             return name;
+    if (KnownExtension(fileName))
+        return name.left(name.lastIndexOf(QLatin1Char('.'))) + ext;
     return name + ext;
 }
 

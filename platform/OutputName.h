@@ -3,7 +3,9 @@
 // or chose keeps every character; the format's extension is added unless the
 // name already ends with one of that format's extensions, in any case:
 // "party 17.12.2026" becomes "party 17.12.2026.mp4", "party.MP4" stays as
-// typed, "party" becomes "party.mp4". Every writer of a file with an
+// typed, "party" becomes "party.mp4". A name ending with the extension of
+// another kind of file the program knows has it replaced: "clip.avi" saved as
+// MP4 is "clip.mp4". Every writer of a file with an
 // extension takes its name from here, whether the name was typed into a box,
 // chosen in the save dialog or handed over by another form.
 #include <QString>
@@ -16,7 +18,9 @@ enum class TWriter;
 // one of the extensions of the format whose extension is ext (".mpg"): ext
 // itself, the other spellings of that format (".mpeg", ".jpeg", ".html"...)
 // and those the save dialog's filter offers (in either form
-// platform/DialogFilter.h reads); else name + ext. An empty name, or an empty
+// platform/DialogFilter.h reads); else name with its last extension replaced
+// by ext when that is one of a kind of file the program knows (".avi",
+// ".html"), else name + ext. An empty name, or an empty
 // ext, gives name as it stands.
 QString OutputFileName(const QString& name, const QString& ext, const QString& filter = QString());
 

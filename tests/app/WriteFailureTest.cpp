@@ -1537,17 +1537,17 @@ const std::vector<TMadeNameRow>& MadeNameRows()
         {TWriter::VideoCompress, "small", {"small.avi"}},
         // A name with another format's extension keeps it, before the
         // format's own.
-        {TWriter::ClipCutMp4, "part.avi", {"part.avi.mp4"}},
-        {TWriter::ClipCutAvi, "part.mp4", {"part.mp4.avi"}},
-        {TWriter::EnhancedVcd, "album-vcd.avi", {"album-vcd.avi.mpg"}},
-        {TWriter::EnhancedSvcd, "album-svcd.avi", {"album-svcd.avi.mpg"}},
-        {TWriter::EnhancedDvd, "album-dvd.avi", {"album-dvd.avi.mpg"}},
-        {TWriter::Enhanced3gp, "album.mp4", {"album.mp4.3gp"}},
-        {TWriter::EnhancedMp4, "album.mov", {"album.mov.mp4"}},
-        {TWriter::EnhancedWmv, "album.mp4", {"album.mp4.wmv"}},
-        {TWriter::EnhancedMpg, "album.mp4", {"album.mp4.mpg"}},
-        {TWriter::EnhancedMov, "album.mp4", {"album.mp4.mov"}},
-        {TWriter::EnhancedAvi, "album.mp4", {"album.mp4.avi"}},
+        {TWriter::ClipCutMp4, "part.avi", {"part.mp4"}},
+        {TWriter::ClipCutAvi, "part.mp4", {"part.avi"}},
+        {TWriter::EnhancedVcd, "album-vcd.avi", {"album-vcd.mpg"}},
+        {TWriter::EnhancedSvcd, "album-svcd.avi", {"album-svcd.mpg"}},
+        {TWriter::EnhancedDvd, "album-dvd.avi", {"album-dvd.mpg"}},
+        {TWriter::Enhanced3gp, "album.mp4", {"album.3gp"}},
+        {TWriter::EnhancedMp4, "album.mov", {"album.mp4"}},
+        {TWriter::EnhancedWmv, "album.mp4", {"album.wmv"}},
+        {TWriter::EnhancedMpg, "album.mp4", {"album.mpg"}},
+        {TWriter::EnhancedMov, "album.mp4", {"album.mov"}},
+        {TWriter::EnhancedAvi, "album.mp4", {"album.avi"}},
         // A dated name keeps what follows its last dot.
         {TWriter::EnhancedMp4, "party 17.12.2026", {"party 17.12.2026.mp4"}},
         // Lyrics go beside the output.
@@ -1560,7 +1560,7 @@ const std::vector<TMadeNameRow>& MadeNameRows()
         // The movie's page goes beside it; a movie named as a page keeps that
         // name, given the movie's extension, and its page is named after it.
         {TWriter::FlashMovie, "album.swf", {"album.html"}},
-        {TWriter::FlashMovie, "album.html", {"album.html.swf", "album.html.html"}},
+        {TWriter::FlashMovie, "album.html", {"album.swf"}},
     };
     return rows;
 }

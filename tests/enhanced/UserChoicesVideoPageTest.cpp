@@ -177,9 +177,9 @@ TEST_F(UserChoicesReachTheOutput, VideoPageAndAvi)
              EXPECT_FALSE(QFileInfo::exists(dir + "/CLIP.mp4"));
              EXPECT_EQ(ProbeValue(o.File, "stream=codec_name", "v:0"), "h264");
          }},
-        {"another format's extension stays part of the name",
+        {"another format's extension is replaced",
          [&](TWizardPageVideo&, ScriptedDialogs& dialogs) { dialogs.Queue(Mp4Options("160 x 120", "5")); },
-         &TWizardPageVideo::MP41, {"clip.avi"}, "clip.avi.mp4",
+         &TWizardPageVideo::MP41, {"clip.avi"}, "clip.mp4",
          [&](const Outcome& o) {
              EXPECT_FALSE(QFileInfo::exists(dir + "/clip.avi"));
              EXPECT_EQ(ProbeValue(o.File, "stream=width", "v:0"), "160");

@@ -436,9 +436,9 @@ TEST(FlashWizardMovie, APageThatCannotBeWrittenStopsWithAMessage)
     }
 }
 
-// The page takes the movie's name with ".html": a movie named as a page
-// keeps that name, given the movie's extension, and is written beside its
-// page instead of being overwritten by it.
+// The page takes the movie's name with ".html": a movie named as a page is
+// given the movie's extension in place of the page's, and is written beside
+// its page instead of being overwritten by it.
 TEST(FlashWizardMovie, AMovieNamedLikeItsPageIsWrittenBesideIt)
 {
     struct Case {
@@ -447,10 +447,10 @@ TEST(FlashWizardMovie, AMovieNamedLikeItsPageIsWrittenBesideIt)
         const char* page;
     };
     const Case cases[] = {
-        {"album.html", "album.html.swf", "album.html.html"},
+        {"album.html", "album.swf", "album.html"},
         {"album.swf", "album.swf", "album.html"},
         {"album.SWF", "album.SWF", "album.html"},
-        {"album.HTML", "album.HTML.swf", "album.HTML.html"},
+        {"album.HTML", "album.swf", "album.html"},
     };
     MakeAlbum(2);
     for (const Case& c : cases) {
@@ -476,7 +476,7 @@ TEST(FlashWizardMovie, AMovieNamedLikeItsPageIsWrittenBesideIt)
     }
 }
 
-// A movie typed with a page's name is given the movie's extension; when a
+// A movie typed with its page's name goes to the ".swf" beside it; when a
 // file of that name is there, the user is asked before it is replaced, and
 // "No" leaves it as it was and writes nothing.
 TEST(FlashWizardMovie, AMovieRenamedBesideItsPageAsksBeforeReplacingAFile)
@@ -495,7 +495,7 @@ TEST(FlashWizardMovie, AMovieRenamedBesideItsPageAsksBeforeReplacingAFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString dir = MakeTestDir(QStringLiteral("flashreplace"));
-        ASSERT_TRUE(WriteTestFile(dir + "/album.html.swf", earlier));
+        ASSERT_TRUE(WriteTestFile(dir + "/album.swf", earlier));
         TForm43 form(nullptr, {QStringLiteral("a"), QStringLiteral("b")});
         bool opened = false;
         WriteMovieTo(form, dir + "/album.html", opened);
@@ -503,21 +503,21 @@ TEST(FlashWizardMovie, AMovieRenamedBesideItsPageAsksBeforeReplacingAFile)
         messages.Queue(c.answer);
         form.BitBtn55Click();
         ASSERT_EQ(messages.Shown.size(), 1);
-        EXPECT_EQ(messages.Shown[0].Text, QDir::toNativeSeparators(dir + "/album.html.swf") +
+        EXPECT_EQ(messages.Shown[0].Text, QDir::toNativeSeparators(dir + "/album.swf") +
                                               QStringLiteral(" already exists.\nDo you want to replace it?"));
         EXPECT_EQ(messages.Shown[0].Buttons, MsgButtons::YesNo);
         QStringList files = QDir(dir).entryList(QDir::Files);
         files.sort();
         if (c.written) {
             EXPECT_EQ(form.result(), QDialog::Accepted);
-            EXPECT_EQ(files, (QStringList{"album.html.html", "album.html.swf"}));
+            EXPECT_EQ(files, (QStringList{"album.html", "album.swf"}));
             SwfMovie movie;
-            EXPECT_TRUE(ReadSwf(ReadTestFile(dir + "/album.html.swf"), movie)) << movie.Problems.join('\n').toStdString();
+            EXPECT_TRUE(ReadSwf(ReadTestFile(dir + "/album.swf"), movie)) << movie.Problems.join('\n').toStdString();
             EXPECT_TRUE(opened);
         } else {
             EXPECT_NE(form.result(), QDialog::Accepted);
-            EXPECT_EQ(files, QStringList{"album.html.swf"});
-            EXPECT_EQ(ReadTestFile(dir + "/album.html.swf"), earlier);
+            EXPECT_EQ(files, QStringList{"album.swf"});
+            EXPECT_EQ(ReadTestFile(dir + "/album.swf"), earlier);
             EXPECT_FALSE(opened);
         }
     }

@@ -103,13 +103,14 @@ TEST_F(VideoConversionDialogsTest, QzvConversionDialogAcceptsOnlyAWrittenVideo)
         QStringList messages;
     };
     const std::vector<Case> cases{
+        // The source's name typed is given the QZV's extension in place of
+        // its own: the source stays, the QZV goes beside it.
+        {Path("clip.avi"), Path("clip.avi"), QDialog::Accepted, {}},
+        // The QZV's name typed as it stands replaces the earlier one.
         {Path("clip.avi"), Path("clip.qzv"), QDialog::Accepted, {}},
         {Path("clip.avi"), "", -1, {"Please enter a location after the file is converted to QZV."}},
         {Path("missing.avi"), Path("earlier.qzv"), QDialog::Rejected,
          {"Open source video file failed!\n" + Path("missing.avi") + ": No such file or directory"}},
-        // The source's name typed is given the QZV's extension: the
-        // source stays, the QZV goes beside it.
-        {Path("clip.avi"), Path("clip.avi"), QDialog::Accepted, {}},
         {Path("avi-named.qzv"), Path("avi-named.qzv"), -1, {"Target file can not be the same as the source file."}},
         {Path("clip.avi"), Path("none/clip.qzv"), -1,
          {"Failed to create QZV video files!\nCannot create the QZV file " + Path("none/clip.qzv")
@@ -129,7 +130,6 @@ TEST_F(VideoConversionDialogsTest, QzvConversionDialogAcceptsOnlyAWrittenVideo)
         EXPECT_TRUE(form.BitBtn1->isEnabled());
     }
     EXPECT_GT(QFileInfo(Path("clip.qzv")).size(), 100);
-    EXPECT_GT(QFileInfo(Path("clip.avi.qzv")).size(), 100);
     EXPECT_EQ(ReadTestFile(Path("earlier.qzv")), "earlier");
     EXPECT_GT(QFileInfo(Path("clip.avi")).size(), 1000);
 }

@@ -1,6 +1,7 @@
 // The one rule for an output's name: every character the user typed stays,
 // and the format's extension is added unless the name ends with one of the
-// format's extensions, in any case.
+// format's extensions, in any case; another known kind's extension is
+// replaced.
 #include "platform/OutputName.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,20 @@ TEST(OutputName, KeepsEveryCharacterAndAddsTheFormatsExtensionOnlyWhenMissing)
         {"/v/party.MP4", ".mp4", "", "/v/party.MP4"},
         {"/v/party.mp4", ".mp4", "", "/v/party.mp4"},
         {"/v/party", ".mp4", "", "/v/party.mp4"},
-        // Another format's extension is part of the name.
-        {"/v/clip.avi", ".mp4", "MP4 Video (*.mp4)|*.mp4", "/v/clip.avi.mp4"},
-        {"/v/album.html", ".swf", "Flash (*.swf)|*.swf", "/v/album.html.swf"},
+        // Another format's extension is replaced; a dot the program knows no
+        // file by is part of the name.
+        {"/v/clip.avi", ".mp4", "MP4 Video (*.mp4)|*.mp4", "/v/clip.mp4"},
+        {"/v/CLIP.AVI", ".mp4", "", "/v/CLIP.mp4"},
+        {"/v/album.html", ".swf", "Flash (*.swf)|*.swf", "/v/album.swf"},
+        {"/v/Video001.qzvn", ".qzv", "", "/v/Video001.qzvn.qzv"},
+        {"/v/party.17.12.avi.2026", ".mp4", "", "/v/party.17.12.avi.2026.mp4"},
         // Other spellings of the same format.
         {"/v/disc.MPEG", ".mpg", "", "/v/disc.MPEG"},
         {"/p/photo.jpeg", ".jpg", "JPEG (*.jpg)", "/p/photo.jpeg"},
         {"/p/page.html", ".htm", "", "/p/page.html"},
         // The extensions the save dialog offers.
         {"/v/small.FLV", ".avi", "Video files (*.avi *.mov *.mp4 *.flv)", "/v/small.FLV"},
-        {"/v/small.mkv", ".avi", "Video files (*.avi *.mov *.mp4 *.flv)", "/v/small.mkv.avi"},
+        {"/v/small.mkv", ".avi", "Video files (*.avi *.mov *.mp4 *.flv)", "/v/small.avi"},
         {"/d/notes.doc", ".txt", "All files (*.*)|*.*", "/d/notes.doc.txt"},
         // A mixed-case extension is matched in any case and added as given.
         {"/s/set.QZALBUMSCENES", ".qzalbumScenes", "", "/s/set.QZALBUMSCENES"},
