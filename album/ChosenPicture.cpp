@@ -3,6 +3,7 @@
 #include "album/AlbumModel.h"
 #include "platform/Bitmap.h"
 #include "platform/BmpStream.h"
+#include "platform/Folders.h"
 #include "platform/JpegImage.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureFile.h"
@@ -92,6 +93,39 @@ QStringList PictureNamePatterns()
     return patterns;
 }
 
+namespace {
+
+// The list's first entry of a kind: "jpg" of a JPEG, "tif" of a TIFF.
+const PictureKind* FirstOfKind(PictureFileKind kind)
+{
+    for (const PictureKind& entry : PictureKinds())
+        if (entry.Kind == kind)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+const PictureKind* PictureKindOfFile(const QString& fileName)
+{
+    return FirstOfKind(PictureFileKindOf(fileName));
+}
+
+const PictureKind* PictureKindTaken(const QString& fileName)
+{
+    if (const PictureKind* kind = PictureKindOfFile(fileName))
+        return kind;
+    const PictureKind* named = PictureKindOfName(fileName);
+    return named ? FirstOfKind(named->Kind) : nullptr;
+}
+
+QString FileKindExtension(const QString& fileName)
+{
+    if (const PictureKind* kind = PictureKindTaken(fileName))
+        return QLatin1Char('.') + QLatin1String(kind->Suffix);
+    return LowerFileExt(fileName);
+}
+
 bool StillPictureName(const QString& fileName)
 {
     static const QStringList others{QStringLiteral("jpe"), QStringLiteral("jfif"), QStringLiteral("wmf"),
@@ -169,9 +203,13 @@ QString PictureFileRefusal(const QString& fileName)
         return QStringLiteral("The file cannot be found.");
     QImage probe;
     QString why;
-    if (ReadChosenPicture(fileName, DrawnWithin(ProbeSide), probe, &why))
-        return QString();
-    return why.isEmpty() ? QStringLiteral("It is not a picture the program can read.") : why;
+    if (!ReadChosenPicture(fileName, DrawnWithin(ProbeSide), probe, &why))
+        return why.isEmpty() ? QStringLiteral("It is not a picture the program can read.") : why;
+    // A picture of another kind (an icon, a Targa...) reads, but the places a
+    // chooser feeds size, show and store only the kinds of the list.
+    if (!PictureKindOfFile(fileName))
+        return QStringLiteral("Only JPEG, PNG, BMP, GIF, TIFF and WebP pictures can be used here.");
+    return QString();
 }
 
 QString PictureRefusedText(const QString& fileName, const QString& reason)

@@ -24,11 +24,12 @@
 class Bitmap;
 class QWidget;
 
-// The kinds of still picture the program reads, by the name a file carries:
-// the one list every place that takes a picture by its name asks - the Add
-// command's dialog, the choosers, the wizards' previews, the sizes of
-// scrolling and layer pictures, what a package stores. What a file is, once
-// taken, its bytes tell (PictureFileKindOf).
+// The kinds of still picture the program takes: the one list every place
+// that takes a picture asks - the Add command's dialog, the choosers, the
+// wizards' previews, the sizes of scrolling and layer pictures, what a
+// package stores and under which kind. What a file is, its bytes tell
+// (PictureKindOfFile); its name counts only where there is nothing else
+// (a file dialog's patterns) or its bytes are no picture of the list.
 struct PictureKind {
     const char* Suffix;        // lower case, without the dot: "jpg"
     PictureFileKind Kind;      // the format such a file holds
@@ -45,6 +46,25 @@ const PictureKind* PictureKindOfName(const QString& fileName);
 bool PictureKindName(const QString& fileName);
 // The list as name patterns for file dialogs: "*.jpg", "*.jpeg", ...
 QStringList PictureNamePatterns();
+
+// The kind of the list the file's bytes are (PictureFileKindOf), whatever
+// its name says: a PNG named "photo.jpg", "card.dat" or "photo" is a PNG;
+// null when they are none of the list (the file is gone, or holds no picture
+// of these kinds). Of a kind with two suffixes, the first ("jpg", "tif").
+const PictureKind* PictureKindOfFile(const QString& fileName);
+
+// The kind of the list a place takes the file for: the kind its bytes are
+// (PictureKindOfFile); of a file whose bytes are none of the list (damaged,
+// gone, or no picture at all), the kind its name says, so that it is read -
+// and refused - as the picture it claims to be; null for any other file.
+const PictureKind* PictureKindTaken(const QString& fileName);
+
+// The extension a place picks a file's reader by, in lower case with its
+// dot: of a file taken for a picture of the list (PictureKindTaken), its
+// kind's (".jpg", ".png", ".bmp", ".gif", ".tif", ".webp"), whatever its name
+// says; of any other file (a video, a sound, the program's own animations
+// and scenes) its name's own extension, "" when it has none.
+QString FileKindExtension(const QString& fileName);
 
 // The one reading of a chosen picture: ReadPictureDrawn turning it upright
 // by its EXIF orientation (JPEG, PNG, WebP), as the album's photos are read.
@@ -77,9 +97,11 @@ QString ReencodedPictureSuffix(const QString& fileName);
 // file's own bytes.
 bool ChosenPictureTurned(const QString& fileName);
 
-// Why the picture readers refuse the file (a sentence), "" when they read it.
-// The whole file is read, reduced to a small size, as the Add command reads a
-// photo: a few bytes announcing a huge picture cost nothing.
+// Why the picture readers refuse the file (a sentence), "" when they read it
+// and it is a picture of the list (PictureKindOfFile); a picture of another
+// kind is refused too, as no place a chooser feeds takes it. The whole file
+// is read, reduced to a small size, as the Add command reads a photo: a few
+// bytes announcing a huge picture cost nothing.
 QString PictureFileRefusal(const QString& fileName);
 
 // The one message for a picture refused: the file, then the reason.

@@ -1,6 +1,7 @@
 #include "album/PhotoPreview.h"
 
 #include "platform/JpegImage.h"
+#include "album/ChosenPicture.h"
 #include "album/PhotoImport.h"
 #include "album/PictureRoutines.h"
 #include "imaging/QzlRecords.h"
@@ -110,7 +111,7 @@ bool MakeFilePreview(const QString& fileName, QSize pane, Bitmap& preview)
     bool loaded = false;
     if (suffix == QLatin1String("qzl"))
         loaded = ReadkdlZoom(fileName, picture, pane);
-    else if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+    else if (FileKindExtension(fileName) == QLatin1String(".jpg"))
         loaded = LoadJpegPreview(fileName, pane, picture);
     else
         loaded = LoadThroughReaders(fileName, pane, picture);

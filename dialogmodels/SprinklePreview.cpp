@@ -101,8 +101,9 @@ Bitmap UnsupportedVideoPicture(QSize size, int pointSize)
 
 int SprinkleFileKind(const QString& fileName)
 {
-    const QString ext = LowerExt(fileName);
-    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
+    // A picture by what its bytes are, whatever its name says.
+    const QString ext = FileKindExtension(fileName);
+    if (ext == QLatin1String(".jpg"))
         return 1;
     if (ext == QLatin1String(".gif"))
         return 2;
@@ -111,7 +112,7 @@ int SprinkleFileKind(const QString& fileName)
     if (IsVideoExt(ext))
         return 10;
     // Every other picture kind the program reads is drawn as a BMP is.
-    return PictureKindName(fileName) ? 0 : -1;
+    return PictureKindTaken(fileName) ? 0 : -1;
 }
 
 void BlendFactorsOfItem(int item, std::int32_t& srcMode, std::int32_t& dstMode)
@@ -360,7 +361,7 @@ bool TSprinklePreview::LoadSprinkle(const QString& fileName, const TSprinkleDial
     if (!bound_)
         return false;
     TSprinkleRcd& w = WorkSprinkle;
-    const QString ext = LowerExt(fileName);
+    const QString ext = FileKindExtension(fileName);
     const int kind = SprinkleFileKind(fileName);
     int frameW = 0, frameH = 0, delay = 0, mediaKind = 0;
     if (kind == 0 || kind == 1)
@@ -433,7 +434,7 @@ bool TSprinklePreview::LoadSheet(const QString& fileName, Bitmap& sheet)
     if (ext == QLatin1String(".bmp")) {
         // A BMP as its stream holds it, as the player draws it.
         Bitmap picture;
-        if (LowerExt(fileName) == QLatin1String(".bmp") && ReadChosenBmp(fileName, picture, BmpMaxSide))
+        if (FileKindExtension(fileName) == QLatin1String(".bmp") && ReadChosenBmp(fileName, picture, BmpMaxSide))
             return asStill(picture);
         return drawnStill(PixelFormat::pf24bit);
     }

@@ -29,9 +29,10 @@ class Tqz3DObjectList;
 
 // ---- Pure rules of the preview
 
-// The file kind by lower-case extension: 1 JPEG, 2 GIF, 3 bmpex, 10 video,
-// 0 every other picture kind the program reads (PictureKinds: BMP, PNG,
-// TIFF, WebP); -1 for others.
+// The file kind: of a picture, the kind its bytes are (FileKindExtension),
+// whatever its name says - 1 JPEG, 2 GIF, 0 every other picture kind the
+// program reads (PictureKinds: BMP, PNG, TIFF, WebP); of any other file, by
+// its lower-case extension: 3 bmpex, 10 video; -1 for others.
 int SprinkleFileKind(const QString& fileName);
 // The OpenGL blend factor pair of a blend-mode item (0 "Normal" .. 7).
 void BlendFactorsOfItem(int item, std::int32_t& srcMode, std::int32_t& dstMode);

@@ -76,7 +76,8 @@ bool IsVideoFile(const QString& fileName)
 // JPEGs are decoded reduced, straight to about the icon's size.
 QImage Thumbnail(const QString& fileName)
 {
-    const QString ext = QFileInfo(fileName).suffix().toLower();
+    // A picture by what its bytes are, whatever its name says.
+    const QString ext = FileKindExtension(fileName).mid(1);
     QImage image;
     if (ext == QLatin1String("bmpex")) {
         Bitmap sheet;
@@ -141,8 +142,7 @@ QImage FolderThumbnail(const QString& folder, const QString& file)
 // decode of a camera photo takes a second. size is the JPEG's own size.
 bool ReducedJpeg(const QString& fileName, QSize window, Bitmap& picture, QSize& size)
 {
-    const QString ext = QFileInfo(fileName).suffix().toLower();
-    if ((ext != QLatin1String("jpg") && ext != QLatin1String("jpeg")) || window.width() <= 0 || window.height() <= 0)
+    if (FileKindExtension(fileName) != QLatin1String(".jpg") || window.width() <= 0 || window.height() <= 0)
         return false;
     // Measured and read upright, as every picture from outside stands.
     int width = 0, height = 0;
@@ -780,7 +780,8 @@ bool TForm37::LoadBkimage(const QString& fileName)
     VideoFile.clear();
     Bitmap picture;
     QSize size;   // the picture's own size, when PictureBmp holds it reduced
-    const QString ext = QFileInfo(fileName).suffix().toLower();
+    // A picture by what its bytes are, whatever its name says.
+    const QString ext = FileKindExtension(fileName).mid(1);
     if (ext == QLatin1String("qz3ds")) {
         // A scene shows its thumbnail; the picture sizes stay as they were,
         // since a scene is placed in depth, not by the picker.

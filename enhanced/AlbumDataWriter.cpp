@@ -121,12 +121,16 @@ const QStringList VideoExtensions = {".avi", ".mpg", ".mpeg", ".mp4", ".mov", ".
 // the program shows it, so that the package stores it as a BMP: a kind it
 // does not draw from its own bytes (PictureKinds: PNG, TIFF, WebP), a CMYK
 // JPEG, or a picture an EXIF orientation turns (the program shows it upright).
+// The kind is what the file's bytes are, whatever its name says; a file that
+// is no picture of the list goes to its own reader.
 bool StoredAsBmp(const QString& file)
 {
-    const PictureKind* kind = PictureKindOfName(file);
-    if (kind && !kind->PlayerDrawsAsStored)
+    const PictureKind* kind = PictureKindOfFile(file);
+    if (!kind)
+        return false;
+    if (!kind->PlayerDrawsAsStored)
         return true;
-    return (kind && kind->Kind == PictureFileKind::Jpeg && IsCmykImage(file)) || ChosenPictureTurned(file);
+    return (kind->Kind == PictureFileKind::Jpeg && IsCmykImage(file)) || ChosenPictureTurned(file);
 }
 
 bool WriteAll(QIODevice& out, const void* data, qint64 size)
@@ -939,9 +943,12 @@ bool TWrite::PrepareLayerMedia()
         };
         // A kind the player does not draw from its own bytes (PNG, TIFF,
         // WebP) becomes a BMP with its transparency; a CMYK or turned JPEG a
-        // plain one.
-        const PictureKind* kind = PictureKindOfName(file);
-        if (kind && !kind->PlayerDrawsAsStored && QFileInfo(file).isFile()) {
+        // plain one; a picture stored as its file holds it is stored under
+        // the kind its bytes are, whatever its name says.
+        const PictureKind* kind = PictureKindOfFile(file);
+        if (kind && !StoredAsBmp(file))
+            r.Ext.Set(FileKindExtension(file));
+        if (kind && !kind->PlayerDrawsAsStored) {
             QString bmp;
             QSize stored;
             if (ConvertPngToBmp(file, bmp, &stored)) {

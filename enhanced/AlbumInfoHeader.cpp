@@ -1,5 +1,6 @@
 #include "enhanced/AlbumInfoHeader.h"
 
+#include "album/ChosenPicture.h"
 #include "album/Settings.h"
 #include "enhanced/KaraokeAppearance.h"
 
@@ -161,7 +162,8 @@ void FillStartAnimation(const S& s, const TAlbumInfoInputs& in, TAlbumInfoRcd& r
     rcd.StartAnimBackColor = s.CorBox3;
     rcd.StartAnimStretch = Flag(s.Ck9);
     rcd.StartAnimStretch2 = Flag(s.CheckBox36);
-    rcd.StartAnimExt.Set(LowerExtension(a.Path));
+    // A picture under the kind its bytes are, whatever its name says.
+    rcd.StartAnimExt.Set(FileKindExtension(a.Path));
     rcd.StartAnimFile.Set(a.Path);
     if (shown) {
         // A video is not stored: the player opens the file itself; for video

@@ -23,7 +23,7 @@ struct TMediaFacts {
     QString Path;             // the file the page names (or the converted copy the write uses)
     bool Exists = false;
     std::uint32_t Size = 0;   // low 32 bits of the file's size
-    int Kind = MediaKindBmp;  // by extension
+    int Kind = MediaKindBmp;  // MediaKindOfFile: a picture by its bytes, else by extension
     int Delay = 0;            // frame delay in ms declared in the file name
     int FrameW = 0;           // frame width declared in the file name
     int FrameH = 0;           // frame height declared in the file name

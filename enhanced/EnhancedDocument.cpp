@@ -480,7 +480,9 @@ int TEnhancedDocument::AddMediaLayer(const TMediaLayerContext& context, const QS
         const QImage thumbnail = context.PhotoThumbnail ? context.PhotoThumbnail(photo) : QImage();
         if (!thumbnail.isNull())
             icon = FitIcon(thumbnail);
-    } else if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg") || ext == QLatin1String(".gif")) {
+    } else if (const QString kind = FileKindExtension(fileName);
+               kind == QLatin1String(".bmp") || kind == QLatin1String(".jpg") || kind == QLatin1String(".gif")) {
+        // A picture the player draws from its own bytes, by what they are.
         if (context.AutoScalePhoto) {
             int w = 0;
             int h = 0;
@@ -504,7 +506,7 @@ int TEnhancedDocument::AddMediaLayer(const TMediaLayerContext& context, const QS
         }
         if (ExtractFileName(fileName).contains(QLatin1Char('_')) && context.ActImageInfo)
             context.ActImageInfo(fileName, r.ImgType, r.ImgW, r.ImgH, r.ImgTM);
-    } else if (PictureKindName(fileName)) {
+    } else if (PictureKindTaken(fileName)) {
         // Every other picture kind the program reads (PNG, TIFF, WebP), as
         // it stands once read.
         int w = 0;

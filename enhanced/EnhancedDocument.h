@@ -178,9 +178,10 @@ public:
 
     // One layer for a picture, video or 3D scene file, or an album photo given
     // as "pho" + index, as the scene builders add it (FromScene 1, fading in
-    // and out over a second). ShowAt and HideAt are timing list indexes; a
-    // negative one is a custom time. Returns the new layer's number, 0 when no
-    // slot is left.
+    // and out over a second); a picture is sized and named (Ext) by what its
+    // bytes are, whatever its name says. ShowAt and HideAt are timing list
+    // indexes; a negative one is a custom time. Returns the new layer's
+    // number, 0 when no slot is left.
     int AddMediaLayer(const TMediaLayerContext& context, const QString& fileName, int showAt, int showValueMs,
                       int hideAt, int hideValueMs, const QString& caption);
 

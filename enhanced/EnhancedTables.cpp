@@ -1,5 +1,6 @@
 #include "enhanced/EnhancedTables.h"
 
+#include "album/ChosenPicture.h"
 #include "enhanced/EnhancedRecords.h"
 #include "platform/DelphiMath.h"
 
@@ -47,10 +48,5 @@ QString SprinkleExt(const QString& fileName)
 {
     QString path = fileName;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix.isEmpty())
-        return QString();
-    if (suffix == QLatin1String("jpeg"))
-        return QStringLiteral(".jpg");
-    return (QLatin1Char('.') + suffix).left(5);
+    return FileKindExtension(path).left(5);
 }

@@ -195,8 +195,10 @@ inline constexpr int ImgTypeBmpex = 3;
 inline constexpr int ImgTypeVideo = 4;
 inline constexpr int ImgTypeQzv = 5;
 
-// The Ext of a layer's media file: its extension in lower case with the dot,
-// ".jpeg" as ".jpg", cut to the field's five characters (".bmpex" -> ".bmpe",
+// The Ext of a layer's media file: of a picture, the kind its bytes are
+// (FileKindExtension: ".jpg" of a JPEG, whatever its name says; a file named
+// ".jpeg" that is gone as ".jpg"); of any other file its extension in lower
+// case with the dot, cut to the field's five characters (".bmpex" -> ".bmpe",
 // ".qz3ds" -> ".qz3d"); "" for a name without one.
 QString SprinkleExt(const QString& fileName);
 

@@ -1,6 +1,7 @@
 #include "enhanced/MediaPreparation.h"
 
 #include "album/AlbumModel.h"
+#include "album/ChosenPicture.h"
 #include "album/PackagedPhoto.h"
 #include "album/PictureRoutines.h"
 #include "imaging/Resample.h"
@@ -40,7 +41,8 @@ bool MediaKindOfFile(const QString& fileName, int& kind)
         {".asf", MediaKindVideo}, {".dat", MediaKindVideo},  {".3gp", MediaKindVideo},  {".mp4", MediaKindVideo},
         {".f4v", MediaKindVideo}, {".qzv", MediaKindQzv},
     };
-    const QString ext = LowerFileExt(fileName);
+    // A picture by what its bytes are, whatever its name says.
+    const QString ext = FileKindExtension(fileName);
     for (const Row& row : Table) {
         if (ext == QLatin1String(row.ext)) {
             kind = row.kind;

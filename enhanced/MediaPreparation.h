@@ -32,12 +32,14 @@ enum TMediaKind : int {
     MediaKindQzv = 5,
 };
 
-// The media kind of a file by its extension (letter case ignored); false, and
-// kind untouched, for an extension that is none of the kinds.
+// The media kind of a file: of a picture, the kind its bytes are, whatever
+// its name says (FileKindExtension); of any other file, by its extension
+// (letter case ignored); false, and kind untouched, for an extension that is
+// none of the kinds.
 bool MediaKindOfFile(const QString& fileName, int& kind);
 
-// Sets kind by the extension (untouched for other extensions). For ".bmp",
-// ".jpg" and ".jpeg" pictures also the frame layout that the file's own name
+// Sets kind as MediaKindOfFile gives it (untouched for other kinds). For BMP
+// and JPEG pictures also the frame layout that the file's own name
 // declares, as name_<width>x<height>[_<delay>].ext: frameWidth and
 // frameHeight, and delay in ms (200 when the name gives none). A name without
 // "_" or without "x" declares no layout: all three become 0. Folder names play

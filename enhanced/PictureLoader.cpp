@@ -33,7 +33,7 @@ bool LoadPicture(const QString& fileName, Bitmap& bitmap, const DrawnSizeOf& dra
 
 bool Checkpicfile(const QString& fileName)
 {
-    if (!PictureKindName(fileName))
+    if (!PictureKindTaken(fileName))
         return true;
     Bitmap picture;
     return LoadPicture(fileName, picture, DrawnWithin(CheckedSide));

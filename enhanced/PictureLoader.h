@@ -25,9 +25,9 @@ bool LoadPicture(const QString& fileName, Bitmap& bitmap, const DrawnSizeOf& dra
 // draws no picture larger (a larger one is decoded reduced to it).
 inline constexpr int PackagePictureSide = 4096;
 
-// Whether a picture the album shows can be read: a file of a picture kind
-// the program reads (PictureKinds) must decode; files of any other kind are
-// not looked at.
+// Whether a picture the album shows can be read: a file taken for a picture
+// kind the program reads (PictureKindTaken: its bytes, else its name) must
+// decode; files of any other kind are not looked at.
 bool Checkpicfile(const QString& fileName);
 
 // Writes the picture of pngFile (a PNG, or another kind the player does not

@@ -24,7 +24,8 @@ void GetFileWidthHeight(const QString& fileName, int& width, int& height)
     const QString ext = LowerFileExt(fileName);
     static const QStringList videos = {".avi", ".3gp", ".f4v", ".flv", ".mpg", ".mpeg",
                                        ".mp4", ".mov", ".wmv", ".mkv", ".qzv"};
-    if (PictureKindName(fileName)) {
+    // A picture by what its bytes are, whatever its name says.
+    if (PictureKindTaken(fileName)) {
         int delay = 0;
         SheetLayoutFromName(fileName, width, height, delay);
         if (width > 0 && height > 0)

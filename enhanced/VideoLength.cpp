@@ -1,5 +1,6 @@
 #include "enhanced/VideoLength.h"
 
+#include "album/ChosenPicture.h"
 #include "album/PictureRoutines.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/MediaPreparation.h"
@@ -182,7 +183,8 @@ TVideoLength AcAviFrameCount(const TVideoLengthInput& input)
 
 int AnimationPlayLength(const QString& fileName, int sceneMs)
 {
-    const QString ext = LowerFileExt(fileName);
+    // A picture by what its bytes are, whatever its name says.
+    const QString ext = FileKindExtension(fileName);
     if (ext == QLatin1String(".gif")) {
         TqzGifFrames gif;
         if (!gif.LoadFromFile(fileName))

@@ -74,7 +74,8 @@ TVideoLength AcAviFrameCount(const TVideoLengthInput& input);
 
 // ---- Start and end animations ------------------------------------------------
 
-// The play length in ms of an animation file: a GIF by its frame delays, a
+// The play length in ms of an animation file (a picture by what its bytes
+// are, whatever its name says): a GIF by its frame delays, a
 // ".bmpex" by its stored delays, a picture by the frame sheet its name
 // declares (GetActImageInfo), a video by its length. Every kind lasts at
 // least sceneMs (the chosen additional scene's length, 0 for none), which the

@@ -56,16 +56,13 @@ TPreviewMediaKind PreviewMediaKindOf(const QString& fileName)
 {
     static const char* const videos[] = {".avi", ".mpg", ".mpeg", ".flv", ".vob", ".mov", ".wmv",
                                          ".asf", ".dat", ".3gp", ".mp4", ".qzv", ".f4v"};
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    const qsizetype slash = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
-    if (dot < 0 || dot < slash)
-        return TPreviewMediaKind::None;
-    const QString ext = fileName.mid(dot).toLower();
+    // A picture by what its bytes are, whatever its name says.
+    const QString ext = FileKindExtension(fileName);
     if (ext == QLatin1String(".gif"))
         return TPreviewMediaKind::Gif;
     if (ext == QLatin1String(".bmpex"))
         return TPreviewMediaKind::BmpEx;
-    if (PictureKindName(fileName))
+    if (PictureKindTaken(fileName))
         return TPreviewMediaKind::Picture;
     for (const char* v : videos)
         if (ext == QLatin1String(v))

@@ -53,15 +53,17 @@ TPreviewBackground PlanPreviewBackground(const TWizardSettings& settings, bool p
 
 // ---- Loading and background pictures -----------------------------------------
 
-// How a background file reaches the engine, by its extension: a GIF or a
-// ".bmpex" as an animation, every other picture kind the program reads
-// (PictureKinds) as a picture, a video's as a video.
+// How a background file reaches the engine: a picture by what its bytes are
+// (FileKindExtension), a GIF as an animation, every other picture kind the
+// program reads (PictureKinds) as a picture; any other file by its
+// extension, a ".bmpex" as an animation, a video's as a video.
 enum class TPreviewMediaKind { None, Gif, BmpEx, Picture, Video };
 TPreviewMediaKind PreviewMediaKindOf(const QString& fileName);
 
-// The frames a ".bmp", ".jpg" or ".jpeg" file name declares as
-// name_WxH[_delay]: Sheet is false for a plain picture (one background
-// picture); a sheet without a delay part shows each frame 200 ms.
+// The frames the name of a BMP or JPEG picture (GetActImageInfo: by what its
+// bytes are) declares as name_WxH[_delay]: Sheet is false for a plain
+// picture (one background picture); a sheet without a delay part shows each
+// frame 200 ms.
 struct TSheetLayout {
     bool Sheet = false;
     int FrameWidth = 0;

@@ -23,13 +23,6 @@ constexpr int StillGifDelay = 10000;
 // A ".bmpex" file larger than the largest sheet cannot be one.
 constexpr qint64 MaxBmpExFileSize = qint64(BmpExMaxSide) * BmpExMaxSide * 4 + 4096;
 
-QString LowerExt(const QString& fileName)
-{
-    const QString name = ExtractFileName(fileName);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot).toLower();
-}
-
 void Put32(QByteArray& b, qsizetype at, std::int32_t v)
 {
     const auto u = static_cast<std::uint32_t>(v);
@@ -101,7 +94,8 @@ bool GifToBmpEx(const QString& fileName, int opacity, QByteArray& stream)
 
 void GetFlashActImageInfo(const QString& fileName, int& kind, int& frameWidth, int& frameHeight, int& delay)
 {
-    const QString ext = LowerExt(fileName);
+    // A picture by what its bytes are, whatever its name says.
+    const QString ext = FileKindExtension(fileName);
     if (ext == QLatin1String(".gif")) {
         kind = ActGif;
         return;
@@ -112,7 +106,7 @@ void GetFlashActImageInfo(const QString& fileName, int& kind, int& frameWidth, i
     }
     if (ext == QLatin1String(".bmp"))
         kind = ActBmp;
-    else if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
+    else if (ext == QLatin1String(".jpg"))
         kind = ActJpeg;
     else
         return;
@@ -193,7 +187,8 @@ bool IsValidBmpEx(std::span<const std::uint8_t> bytes)
 bool MakeBmpEx(const QString& fileName, QByteArray& stream, int opacity, int /*blendMode*/)
 {
     stream.clear();
-    const QString ext = LowerExt(fileName);
+    // A picture by what its bytes are, whatever its name says.
+    const QString ext = FileKindExtension(fileName);
     try {
         if (ext == QLatin1String(".gif"))
             return GifToBmpEx(fileName, opacity, stream);
@@ -205,7 +200,7 @@ bool MakeBmpEx(const QString& fileName, QByteArray& stream, int opacity, int /*b
                 picture.SetPixelFormat(PixelFormat::pf24bit);
             return PictureToBmpEx(fileName, picture, opacity, stream);
         }
-        if (PictureKindName(fileName)) {
+        if (PictureKindTaken(fileName)) {
             // Upright, as every picture from outside stands; a picture of
             // more than a sheet's side is refused before its pixels are read.
             QImage image;

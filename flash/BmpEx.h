@@ -30,12 +30,13 @@ inline constexpr int BmpExNamedSheetDelay = 200;
 // Layout limit of the taller GIF sheets (6, 5 or 4 rows).
 inline constexpr int BmpExGifRowLimit = 2048;
 
-// Picture kinds by extension.
+// Picture kinds.
 enum TActImageKind { ActBmp = 0, ActJpeg = 1, ActGif = 2, ActBmpEx = 3 };
 
-// The kind by the lower-case extension (".bmp" 0, ".jpg"/".jpeg" 1, ".gif" 2,
-// ".bmpex" 3; any other extension leaves kind as the caller set it) and, for
-// ".bmp", ".jpg" and ".jpeg" only, the frame size and delay that the file
+// The kind: of a picture, what its bytes are, whatever its name says
+// (FileKindExtension: BMP 0, JPEG 1, GIF 2), else by the lower-case
+// extension (".bmpex" 3; any other leaves kind as the caller set it) and, for
+// BMP and JPEG pictures only, the frame size and delay that the file
 // name (never its folder) gives: all 0 for a plain picture, a delay of 200
 // when the name gives a size but no delay. The enhanced album's reader of the
 // same name also knows video kinds; the movie knows pictures only, so this
@@ -50,12 +51,13 @@ void RefDrawBmp(Bitmap& bitmap);
 // has every alpha scaled; any other becomes 32-bit with one alpha everywhere.
 void ApplyBmpExOpacity(Bitmap& bitmap, int opacity);
 
-// The bmpex form of a picture file, by lower-case extension: ".gif" (frames
+// The bmpex form of a picture file, by what its bytes are whatever its name
+// says (FileKindExtension), else by lower-case extension: a GIF (frames
 // laid out by MakeGifFrameSheet with BmpExGifRowLimit over white; a GIF with
 // a transparent first frame keeps its alpha; a one-frame GIF shows 10 s),
-// ".bmp" (as its stream holds it) and every other picture kind the program
+// a BMP (as its stream holds it) and every other picture kind the program
 // reads (PictureKinds: upright, a transparent one keeping its alpha), a
-// ".bmp", ".jpg" or ".jpeg" cut into frames by the file-name convention (a
+// BMP or JPEG cut into frames by the file-name convention (a
 // frame size of 0 is the whole picture, a delay of 0 becomes 100), ".bmpex"
 // (passed through unchanged once its layout checks out). Opacity below 100
 // makes the picture translucent (not for ".bmpex"); blendMode is accepted

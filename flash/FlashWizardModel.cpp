@@ -1,6 +1,7 @@
 #include "flash/FlashWizardModel.h"
 
 #include "flash/BmpEx.h"
+#include "album/ChosenPicture.h"
 #include "album/Settings.h"
 #include "media/VideoOptions.h"
 #include "platform/DelphiStrToInt.h"
@@ -92,12 +93,8 @@ void ResolveFlashSprinkleItem(const QString& caption, TFlashSprinkleRcd& rcd)
     }
     const QString file = FlashSprinkleFile(caption);
     rcd.Size = GetFileSize32(file);
-    const QString name = ExtractFileName(file);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    QString ext = dot < 0 ? QString() : name.mid(dot).toLower();
-    if (ext == QLatin1String(".jpeg"))
-        ext = QStringLiteral(".jpg");
-    rcd.Ext.Set(ext.left(5));
+    // A picture under the kind its bytes are, whatever its name says.
+    rcd.Ext.Set(FileKindExtension(file).left(5));
 }
 
 TFlashSprinkleDialogValues FlashSprinkleDialogValues(const TFlashSprinkleRcd& rcd, const TFlashListRow& row)
@@ -386,7 +383,8 @@ QString FlashDefaultBackgroundFile()
 
 QString FlashPreviewPictureOr(const QString& fileName, const QString& fallback)
 {
-    static const QStringList pictures{QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("jpg"),
-                                      QStringLiteral("jpeg"), QStringLiteral("bmpex")};
-    return pictures.contains(QFileInfo(fileName).suffix().toLower()) ? fileName : fallback;
+    // A picture of every kind the movie's pictures take (MakeBmpEx), by what
+    // its bytes are whatever its name says, or the program's own animation.
+    const bool shown = PictureKindTaken(fileName) || FileKindExtension(fileName) == QLatin1String(".bmpex");
+    return shown ? fileName : fallback;
 }

@@ -190,7 +190,8 @@ struct TFlashSprinkleDialogValues {
 
 // The record's media fields from the dialog's item: Size and Ext of its file
 // (the caption itself when its second character is ":", else program folder +
-// "点缀/" + caption), or ".PHO", 0 and PhotoID for an album photo item.
+// "点缀/" + caption; a picture's Ext the kind its bytes are, FileKindExtension),
+// or ".PHO", 0 and PhotoID for an album photo item.
 void ResolveFlashSprinkleItem(const QString& caption, TFlashSprinkleRcd& rcd);
 // The file an embellishment row names, as above; "" for an album photo item.
 QString FlashSprinkleFile(const QString& caption);
@@ -244,7 +245,8 @@ int FlashLyricPointSize(const QString& sizeText);
 QString FlashDefaultLoadingFile();
 QString FlashDefaultOpeningFile();
 QString FlashDefaultBackgroundFile();
-// The file, or fallback when its extension (in any case) is none of the
-// pictures and animations the opening and background pages preview: ".gif",
-// ".bmp", ".jpg", ".jpeg", ".bmpex".
+// The file, or fallback when it is none of the pictures and animations the
+// opening and background pages preview: a picture of every kind the program
+// reads (PictureKindTaken: by what its bytes are, whatever its name says), or
+// a ".bmpex" animation.
 QString FlashPreviewPictureOr(const QString& fileName, const QString& fallback);

@@ -124,16 +124,15 @@ bool TForm43::TakeLoadingPicture(const QString& file)
 }
 
 // The background colour an animated GIF names in its screen descriptor;
-// false for a still or unreadable file, or one without a colour table.
+// false for a still or unreadable file, or one without a colour table. A GIF
+// is known by its bytes, whatever its name says.
 bool AnimatedGifBackground(const QString& fileName, TColor& color)
 {
-    if (!fileName.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive) || GifRawFrameCount(fileName) < 2)
-        return false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(13 + 3 * 256);
-    if (head.size() < 13 || !head.startsWith("GIF8"))
+    if (head.size() < 13 || !head.startsWith("GIF8") || GifRawFrameCount(fileName) < 2)
         return false;
     const auto flags = std::uint8_t(head[10]);
     const int index = std::uint8_t(head[11]);

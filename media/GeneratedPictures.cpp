@@ -336,7 +336,7 @@ QString MakeMaskedPicture(const QString& entry, TMaskedLayerFields layer, const 
     const DrawnSizeOf drawn = [&](QSize size) { return fitStep(zoomStep(size)); };
     Bitmap picture;
     QSize stored;
-    const QString ext = QFileInfo(pictureName).suffix().toLower();
+    const PictureKind* kind = PictureKindTaken(pictureName);
     const int numberAt = static_cast<int>(rules.PhotoPrefix.size()) + rules.PhotoNumberSkip;
     if (!rules.PhotoPrefix.isEmpty() && pictureName.size() > numberAt && pictureName.startsWith(rules.PhotoPrefix)) {
         const int n = DelphiStrToIntDef(pictureName.mid(numberAt).trimmed(), 0);
@@ -347,11 +347,12 @@ QString MakeMaskedPicture(const QString& entry, TMaskedLayerFields layer, const 
         if (!DecodeJpegForDrawing((*context.Photos)[static_cast<std::size_t>((n - 1) % photos)].Photo, drawn, picture,
                                   JpegImage::Turn::Upright, &stored))
             return pictureName;
-    } else if (ext == QLatin1String("bmp")) {
+    } else if (kind && kind->Kind == PictureFileKind::Bmp) {
+        // A picture by what its bytes are, whatever its name says.
         if (!ReadChosenBmp(pictureName, picture, BmpExMaxSide))
             return pictureName;
         stored = QSize(picture.Width(), picture.Height());
-    } else if (PictureKindName(pictureName)) {
+    } else if (kind) {
         // Upright, as every picture from outside stands.
         QImage image;
         if (!ReadChosenPicture(pictureName, ReducedOrWhole(drawn), image, nullptr, &stored))

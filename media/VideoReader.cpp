@@ -1,5 +1,6 @@
 #include "media/VideoReader.h"
 
+#include "album/ChosenPicture.h"
 #include "imaging/DrawnPicture.h"
 #include "platform/DelphiMath.h"
 #include "platform/Folders.h"
@@ -33,14 +34,6 @@ const ScaleTableType& ScaleTable()
         return t;
     }();
     return table;
-}
-
-// The extension with its dot, in lower case ("" when the name has none).
-QString LowerExtension(const QString& fileName)
-{
-    const QString name = ExtractFileName(fileName);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
 bool IsLibraryExtension(const QString& ext)
@@ -171,7 +164,8 @@ bool TqzVideoReader::Open(const QString& fileName)
     TimeLength = 0;
     AudioTimeLength = 0;
     try {
-        const QString ext = LowerExtension(fileName);
+        // A GIF by what its bytes are, whatever its name says.
+        const QString ext = FileKindExtension(fileName);
         bool ok = false;
         if (ext == QLatin1String(".qzv"))
             ok = OpenQzv(fileName);

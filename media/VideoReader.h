@@ -28,7 +28,8 @@ public:
     TqzVideoReader(const TqzVideoReader&) = delete;
     TqzVideoReader& operator=(const TqzVideoReader&) = delete;
 
-    // Opens a ".qzv", ".gif" or video file (by its extension, in any case);
+    // Opens a ".qzv", GIF (by its bytes, whatever its name says) or video
+    // file (by its extension, in any case);
     // an open source is closed first. False on any failure, leaving the
     // reader closed.
     bool Open(const QString& fileName);

@@ -110,7 +110,7 @@ QString CheckPictureFile(const QString& fileName)
 {
     if (!IsFile(fileName))
         return QString();
-    const PictureKind* kind = PictureKindOfName(fileName);
+    const PictureKind* kind = PictureKindOfFile(fileName);
     if (kind && !kind->PlayerDrawsAsStored) {
         QString bmp;
         return ConvertPngToBmp(fileName, bmp) ? bmp : QString();

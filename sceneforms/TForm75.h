@@ -156,7 +156,8 @@ private:
 };
 
 // The picture a frame or particle picture field takes: a kind the player
-// does not draw from its own bytes (PictureKinds: ".png", ".tif", ".webp")
-// becomes a new temporary ".bmp" of ours; any other file is kept when it
-// reads as a picture of non-zero area; "" otherwise.
+// does not draw from its own bytes (PictureKinds: PNG, TIFF, WebP, by what
+// the file's bytes are, whatever its name says) becomes a new temporary
+// ".bmp" of ours; any other file is kept when it reads as a picture of
+// non-zero area; "" otherwise.
 QString CheckPictureFile(const QString& fileName);

@@ -53,13 +53,6 @@ private:
     bool set_ = false;
 };
 
-QString LowerExt(const QString& fileName)
-{
-    const QString name = QFileInfo(QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot).toLower();
-}
-
 QString WithExt(const QString& fileName, const QString& ext)
 {
     const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
@@ -358,7 +351,8 @@ bool GetMediaSize(const QString& fileName, int& width, int& height, bool& animat
     width = 0;
     height = 0;
     animated = false;
-    const QString ext = LowerExt(fileName);
+    // A picture by what its bytes are, whatever its name says.
+    const QString ext = FileKindExtension(fileName);
     if (ext == QLatin1String(".gif")) {
         TqzGifFrames gif;
         if (!gif.LoadFromFile(fileName) || gif.FrameCount < 1)
@@ -368,7 +362,7 @@ bool GetMediaSize(const QString& fileName, int& width, int& height, bool& animat
         animated = gif.FrameCount >= 2;
         return width > 0 && height > 0;
     }
-    if (PictureKindName(fileName)) {
+    if (PictureKindTaken(fileName)) {
         // As the picture stands once read: upright (ReadChosenPicture).
         return GetImageSizeGdiPlus(fileName, width, height) && width > 0 && height > 0;
     }
@@ -388,7 +382,7 @@ bool GetMediaSize(const QString& fileName, int& width, int& height, bool& animat
 bool MakeTextureFile(QString& fileName, QByteArray& stream)
 {
     try {
-        const QString ext = LowerExt(fileName);
+        const QString ext = FileKindExtension(fileName);
         Bitmap picture;
         QSize stored;  // the picture's own size, upright; a GIF or BMP is read whole
         if (ext == QLatin1String(".gif")) {

@@ -60,7 +60,8 @@ bool WriteStageFile(const QString& fileName, const TSceneOption& option, bool wi
 
 // The size of a background picture or video, a picture's as it stands once
 // read (upright); animated for a GIF of two or more frames and for any
-// video. False when it cannot be read.
+// video. A picture is read as what its bytes are, whatever its name says
+// (FileKindExtension), in MakeTextureFile too. False when it cannot be read.
 bool GetMediaSize(const QString& fileName, int& width, int& height, bool& animated);
 // A still background as a texture of power-of-two sides (32 .. 1024), read
 // upright as every picture from outside (ReadChosenPicture; a BMP as its

@@ -143,12 +143,8 @@ bool Damaged(QString& errorText, const char* why)
 
 QString BookPictureExt(const QString& fileName)
 {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix.isEmpty())
-        return QString();
-    if (suffix == QStringLiteral("jpeg"))
-        return QStringLiteral(".jpg");
-    return (QStringLiteral(".") + suffix).left(4);
+    // A picture under the kind its bytes are, whatever its name says.
+    return FileKindExtension(fileName).left(4);
 }
 
 void TBookWizardSettings::SetDefaultFiles(const QString& programFolder)

@@ -235,8 +235,10 @@ struct TBookWizardSettings {
 void FillBookSettings(TBookWizardSettings& settings, TBookSettingsRcd& rec);
 // Writes the wizard's header fields into AlbumHeader.
 void FillBookAlbumHeader(const TBookWizardSettings& settings);
-// The extension as the record keeps it: lower case with its dot, ".jpeg" as
-// ".jpg", at most four characters.
+// The extension as the record keeps it: of a picture, the kind its bytes are
+// whatever its name says (FileKindExtension; a file named ".jpeg" that is
+// gone as ".jpg"), else its name's, lower case with its dot, at most four
+// characters.
 QString BookPictureExt(const QString& fileName);
 
 // A photo's thumbnail: 32 pixels on its longer side, 24-bit, as a BMP file;

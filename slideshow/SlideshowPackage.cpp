@@ -42,12 +42,6 @@ namespace {
 constexpr qint64 MaxPackageSize = std::numeric_limits<std::uint32_t>::max();
 
 
-QString LowerSuffixWithDot(const QString& fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix();
-    return suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix.toLower();
-}
-
 QString SuffixWithDot(const QString& fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix();
@@ -55,11 +49,11 @@ QString SuffixWithDot(const QString& fileName)
 }
 
 // The kind field of a stored picture: what its bytes are (ChosenPictureBytes
-// encodes a turned picture again), else the file's own name ending.
+// encodes a turned picture again), whatever its name says.
 QString StoredPictureSuffix(const QString& fileName)
 {
     const QString again = ReencodedPictureSuffix(fileName);
-    return again.isEmpty() ? LowerSuffixWithDot(fileName) : again;
+    return again.isEmpty() ? FileKindExtension(fileName) : again;
 }
 
 // Reads from a package with every range checked against its length.
@@ -409,7 +403,9 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
                 const QString again = ReencodedPictureSuffix(file);
                 const QByteArray upright =
                     again.isEmpty() ? QByteArray() : ChosenPictureBytes(file, PackagedPhotoMaxSide);
-                QByteArray ext = (upright.isEmpty() ? SuffixWithDot(file) : again).toLatin1().left(ClipExtBytes);
+                // A picture under the kind its bytes are, whatever its name says.
+                const QString named = PictureKindOfFile(file) ? FileKindExtension(file) : SuffixWithDot(file);
+                QByteArray ext = (upright.isEmpty() ? named : again).toLatin1().left(ClipExtBytes);
                 ext.append(QByteArray(ClipExtBytes - ext.size(), '\0'));
                 const qint64 size = upright.isEmpty() ? QFileInfo(file).size() : upright.size();
                 const int seconds = i < static_cast<int>(clips.Seconds.size()) ? clips.Seconds[static_cast<size_t>(i)] : 0;

@@ -292,8 +292,10 @@ const std::vector<PictureChooser>& PictureChoosers()
 
 // Each place, used as the user uses it, takes a picture it reads and refuses
 // by name, with the reason, what the Add command refuses - the huge picture,
-// and a text file whatever its name (".txt", none, a picture's) - keeping the
-// picture it held.
+// and a text file whatever its name (".txt", none, a picture's) - and a
+// picture of a kind outside the program's list, which the places it feeds
+// cannot use (a PPM, under its own name and a PNG's), keeping the picture it
+// held.
 TEST(PictureChoosers, EveryChooserRefusesAPictureTheProgramRefuses)
 {
     const QString dir = MakeTestDir(QStringLiteral("choosers"));
@@ -306,15 +308,21 @@ TEST(PictureChoosers, EveryChooserRefusesAPictureTheProgramRefuses)
     const QByteArray text = "Holiday notes\nDay one: the beach.\n";
     for (const char* name : {"notes.txt", "notes", "notes.jpg"})
         ASSERT_TRUE(WriteTestFile(dir + QLatin1Char('/') + QLatin1String(name), text));
+    for (const char* name : {"still.ppm", "still.png"})
+        ASSERT_TRUE(picture.save(dir + QLatin1Char('/') + QLatin1String(name), "PPM")) << name;
     struct Refused {
         const char* File;  // nullptr: the place's huge picture
         const char* Why;   // a part of the reason
+        // Or of a place's own, where its list of kinds refuses it first.
+        const char* Or = nullptr;
     };
     const Refused refused[] = {
         {nullptr, "20000 x 20000"},
         {"notes.txt", ""},
         {"notes", ""},
         {"notes.jpg", ""},
+        {"still.ppm", "Only JPEG, PNG, BMP, GIF, TIFF and WebP pictures", "a clip here can only be"},
+        {"still.png", "Only JPEG, PNG, BMP, GIF, TIFF and WebP pictures", "a clip here can only be"},
     };
     NewAlbumModel();
     for (const PictureChooser& place : PictureChoosers()) {
@@ -331,7 +339,9 @@ TEST(PictureChoosers, EveryChooserRefusesAPictureTheProgramRefuses)
             const QStringList shown = ShownTexts(messages).mid(before);
             ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
             EXPECT_TRUE(shown[0].contains(file)) << shown[0].toStdString();
-            EXPECT_TRUE(shown[0].contains(QString::fromLatin1(r.Why))) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].contains(QString::fromLatin1(r.Why))
+                        || (r.Or && shown[0].contains(QString::fromLatin1(r.Or))))
+                << shown[0].toStdString();
         }
     }
     HideBalloonTip();

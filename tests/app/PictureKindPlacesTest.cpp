@@ -1,28 +1,42 @@
-// Every place that takes a picture by the name of its file asks one list of
-// picture kinds (PictureKinds): the Add command's dialog and the choosers,
-// the wizards' previews, the sizes of scrolling, layer and scene pictures,
-// and what the packages store. Each place is given a picture of every kind
-// of the list and takes it: a kind it leaves out fails here.
+// Every place that takes a picture asks one list of picture kinds
+// (PictureKinds): the Add command's dialog and the choosers, the wizards'
+// previews, the sizes of scrolling, layer and scene pictures, and what the
+// packages store and under which kind. Each place is given a picture of
+// every kind of the list and takes it: a kind it leaves out fails here. It
+// takes it as what its bytes are, whatever its name says: under its own
+// name, another picture kind's, none, or one no picture carries.
 #include "album/ChosenPicture.h"
 #include "album/PhotoImport.h"
+#include "album/PhotoPreview.h"
+#include "album/PlayerPackage.h"
 #include "dialogmodels/SprinklePreview.h"
+#include "dialogs/TForm37.h"
 #include "enhanced/AlbumDataWriter.h"
+#include "enhanced/AlbumInfoRecord.h"
 #include "enhanced/EnhancedDocument.h"
 #include "enhanced/EnhancedTables.h"
 #include "enhanced/GeneratedSprinkles.h"
 #include "enhanced/PictureLoader.h"
 #include "enhanced/ScrollingLayers.h"
+#include "enhanced/VideoLength.h"
 #include "enhanced/WizardPreviewRules.h"
 #include "enhanced/WizardSettings.h"
 #include "flash/BmpEx.h"
+#include "flash/FlashWizardModel.h"
 #include "media/GeneratedPictures.h"
+#include "media/GifFrames.h"
+#include "media/VideoReader.h"
+#include "platform/Bitmap.h"
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureFile.h"
+#include "player/LayerTexture.h"
 #include "sceneforms/TForm75.h"
 #include "scenes/SceneBuilders.h"
 #include "scenes/SceneDataFiles.h"
+#include "slideshow/BookPackage.h"
+#include "slideshow/SlideshowPackage.h"
 #include "tests/TestSupport.h"
 #include "tests/enhanced/AlbumDataWalk.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
@@ -34,7 +48,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -65,12 +82,36 @@ QString KindFile(const QString& dir, const QString& suffix)
     return file;
 }
 
-// A place that takes pictures by name: what it makes of one picture file,
-// "" when it takes it as the picture it is, else what went wrong.
+// The names a picture is given besides its own, in the folder of the
+// pictures of its own name: other picture kinds' (a PNG named ".jpg", a JPEG
+// named ".png", a picture named as an animation, ".gif", and a GIF as a
+// still, ".bmp"), none, and ones no picture carries (".pic", and a video's
+// ".dat").
+QStringList OtherNames(const PictureKind& kind)
+{
+    const QString other = QLatin1String(kind.Kind == PictureFileKind::Jpeg ? "png" : "jpg");
+    const QString animation = QLatin1String(kind.Kind == PictureFileKind::Gif ? "bmp" : "gif");
+    const QString base = QStringLiteral("named-") + QLatin1String(kind.Suffix);
+    return {base + QLatin1Char('.') + other, base + QLatin1Char('.') + animation, base,
+            base + QStringLiteral(".pic"), base + QStringLiteral(".dat")};
+}
+
+// The same picture under its kind's own name, beside it.
+QString OwnNamed(const QString& file)
+{
+    const PictureKind* kind = PictureKindOfFile(file);
+    return QFileInfo(file).absolutePath() + QStringLiteral("/picture.") + QLatin1String(kind ? kind->Suffix : "");
+}
+
+// A place that takes pictures: what it makes of one picture file, "" when
+// it takes it as the picture it is, else what went wrong.
 struct PictureKindPlace {
     const char* Name;
     std::vector<const char*> Sources;  // where it asks the list
     std::function<QString(const QString& file)> Take;
+    // A file dialog's patterns: a name is all it has, so it is given a
+    // picture under its own name only.
+    bool ByName = false;
 };
 
 QString Size(QSize size)
@@ -78,14 +119,40 @@ QString Size(QSize size)
     return size == KindSize ? QString() : QStringLiteral("measured %1 x %2").arg(size.width()).arg(size.height());
 }
 
-// The first stored picture of a span, as a player finds it: a BMP, JPEG or
-// GIF by its bytes, of the picture's size.
-QString PlayerReads(const QByteArray& bytes)
+// The kind a stored picture's extension names.
+PictureFileKind KindOfExtension(const QString& ext)
 {
-    const PictureFileKind kind = PictureDataKind(bytes.left(16));
-    if (kind != PictureFileKind::Bmp && kind != PictureFileKind::Jpeg && kind != PictureFileKind::Gif)
-        return QStringLiteral("stored as a kind the player does not draw");
-    return Size(QImage::fromData(bytes).size());
+    for (const PictureKind& kind : PictureKinds())
+        if (ext.compare(QLatin1Char('.') + QLatin1String(kind.Suffix), Qt::CaseInsensitive) == 0)
+            return kind.Kind;
+    return PictureFileKind::Other;
+}
+
+// What a package stores of a picture under the kind its record names (ext),
+// as the player finds it: a BMP, JPEG or GIF by the kind named, which its
+// bytes are, read by the player's readers at the picture's size.
+QString PlayerReads(const QByteArray& bytes, const QString& ext)
+{
+    const PictureFileKind named = KindOfExtension(ext);
+    if (named != PictureFileKind::Bmp && named != PictureFileKind::Jpeg && named != PictureFileKind::Gif)
+        return QStringLiteral("stored under \"%1\", a kind the player does not draw").arg(ext);
+    if (PictureDataKind(bytes.left(16)) != named)
+        return QStringLiteral("stored under \"%1\", which its bytes are not").arg(ext);
+    if (named == PictureFileKind::Gif) {
+        TqzGifFrames gif;
+        return gif.LoadFromBytes(bytes) ? Size(QSize(gif.FrameWidth, gif.FrameHeight))
+                                        : QStringLiteral("the player's GIF reader refuses it");
+    }
+    QSize stored;
+    if (DecodeLayerPicture(bytes, ext.toLower(), QSize(), 4096, 16384, stored).IsEmpty())
+        return QStringLiteral("the player's reader refuses it");
+    return Size(stored);
+}
+
+// The extension the player takes a background of a media kind by.
+QString MediaKindExtension(int kind)
+{
+    return kind == 1 ? QStringLiteral(".jpg") : kind == 2 ? QStringLiteral(".gif") : QStringLiteral(".bmp");
 }
 
 // The enhanced album data of a document whose background, start picture and
@@ -106,7 +173,8 @@ QString StoredByTheEnhancedAlbum(const QString& file)
     settings.Edit3 = file;
     TSprinkleEntry layer;
     layer.Rcd = PlainSprinkleRcd(0);
-    layer.Rcd.Ext.Set(SprinkleExt(file));
+    // As a document of an older writing holds it: by the file's name.
+    layer.Rcd.Ext.Set(LowerFileExt(file).left(5));
     layer.Rcd.Size = static_cast<std::int32_t>(QFileInfo(file).size());
     layer.Rcd.ImgW = KindSize.width();
     layer.Rcd.ImgH = KindSize.height();
@@ -129,10 +197,18 @@ QString StoredByTheEnhancedAlbum(const QString& file)
         return bytes.mid(static_cast<qsizetype>(at.Offset), static_cast<qsizetype>(at.Size));
     };
     const TSprinkleRcd stored = LayerRecord(bytes, s, 0);
-    for (const auto& [what, said] : {std::pair{"background", PlayerReads(span(s.Background))},
-                                     std::pair{"start picture", PlayerReads(span(s.StartAnim))},
-                                     std::pair{"layer", PlayerReads(span(s.Layers[0].Media))},
-                                     std::pair{"layer record", Size(QSize(stored.ImgW, stored.ImgH))}})
+    albumdata::MemorySource source(bytes.constData(), static_cast<std::uint64_t>(bytes.size()));
+    albumdata::BoundedReader reader(source);
+    albumdata::Location where;
+    if (!albumdata::LocateAlbumData(reader, where) || where.Header.size() < sizeof(TAlbumInfoRcd))
+        return QStringLiteral("no album header");
+    TAlbumInfoRcd header{};
+    std::memcpy(&header, where.Header.data(), sizeof header);
+    for (const auto& [what, said] :
+         {std::pair{"background", PlayerReads(span(s.Background), MediaKindExtension(header.BackPictureKind))},
+          std::pair{"start picture", PlayerReads(span(s.StartAnim), header.StartAnimExt.Get())},
+          std::pair{"layer", PlayerReads(span(s.Layers[0].Media), stored.Ext.Get())},
+          std::pair{"layer record", Size(QSize(stored.ImgW, stored.ImgH))}})
         if (!said.isEmpty())
             return QLatin1String(what) + QStringLiteral(": ") + said;
     return QString();
@@ -149,7 +225,8 @@ const std::vector<PictureKindPlace>& Places()
          [](const QString& file) {
              return QDir::match(PhotoFilePatterns(), QFileInfo(file).fileName()) ? QString()
                                                                                  : QStringLiteral("not listed");
-         }},
+         },
+         true},
         {"a picture located for a template (GetRealFilePath)",
          {"wizard/TForm21_TempletLoad.cpp"},
          [](const QString& file) {
@@ -176,8 +253,8 @@ const std::vector<PictureKindPlace>& Places()
              GetFileWidthHeight(file, w, h);
              return Size(QSize(w, h));
          }},
-        {"an embellishment or end picture layer's size (AddMediaLayer)",
-         {"enhanced/EnhancedDocument.cpp"},
+        {"an embellishment or end picture layer's size and kind (AddMediaLayer, SprinkleExt)",
+         {"enhanced/EnhancedDocument.cpp", "enhanced/EnhancedTables.cpp"},
          [](const QString& file) {
              TEnhancedDocument document;
              TMediaLayerContext media;
@@ -187,8 +264,13 @@ const std::vector<PictureKindPlace>& Places()
              TSceneRandom random{7};
              TSceneContext context(document, media, random);
              const int n = context.AddMediaLayer(file, 2, 0, 3, 0, {});
-             return n <= 0 ? QStringLiteral("no layer")
-                           : Size(QSize(document.Sprinkles(n).ImgW, document.Sprinkles(n).ImgH));
+             if (n <= 0)
+                 return QStringLiteral("no layer");
+             // The layer names the kind its file's bytes are.
+             const QString ext = document.Sprinkles(n).Ext.Get();
+             if (KindOfExtension(ext) != PictureFileKindOf(file))
+                 return QStringLiteral("named \"%1\"").arg(ext);
+             return Size(QSize(document.Sprinkles(n).ImgW, document.Sprinkles(n).ImgH));
          }},
         {"a 3D scene's background (GetMediaSize, MakeTextureFile)",
          {"scenes/SceneDataFiles.cpp"},
@@ -206,13 +288,23 @@ const std::vector<PictureKindPlace>& Places()
         {"the video page's background check (Checkpicfile)",
          {"enhanced/PictureLoader.cpp"},
          [](const QString& file) {
-             // A text file under the kind's name is no picture that reads.
-             const QString text = QFileInfo(file).absolutePath() + QStringLiteral("/notes.") + QFileInfo(file).suffix();
+             if (!Checkpicfile(file))
+                 return QStringLiteral("refused");
+             // The picture cut short, under the same name, is refused.
+             const QString folder = MakeTestDir(QStringLiteral("kinds-cut"));
+             const QString cut = folder + QLatin1Char('/') + QFileInfo(file).fileName();
+             WriteTestFile(cut, ReadTestFile(file).left(60));
+             if (Checkpicfile(cut))
+                 return QStringLiteral("the picture cut short taken");
+             // A text file under a picture kind's name is no picture that reads.
+             if (!PictureKindName(file))
+                 return QString();
+             const QString text = folder + QStringLiteral("/notes.") + QFileInfo(file).suffix();
              WriteTestFile(text, QByteArray(600, 'x'));
-             return Checkpicfile(file) && !Checkpicfile(text) ? QString() : QStringLiteral("checked wrong");
+             return Checkpicfile(text) ? QStringLiteral("a text file taken") : QString();
          }},
-        {"the enhanced album's stored background, start picture and layer (StoredAsBmp)",
-         {"enhanced/AlbumDataWriter.cpp"},
+        {"the enhanced album's stored background, start picture and layer (StoredAsBmp, MediaKindOfFile)",
+         {"enhanced/AlbumDataWriter.cpp", "enhanced/AlbumInfoHeader.cpp", "enhanced/MediaPreparation.cpp"},
          StoredByTheEnhancedAlbum},
         {"a scene's frame or particle picture (CheckPictureFile)",
          {"sceneforms/TForm75.cpp"},
@@ -241,6 +333,86 @@ const std::vector<PictureKindPlace>& Places()
              QByteArray stream;
              return MakeBmpEx(file, stream) && IsValidBmpEx(stream) ? QString() : QStringLiteral("no picture");
          }},
+        {"the Flash wizard's opening and background previews (FlashPreviewPictureOr)",
+         {"flash/FlashWizardModel.cpp"},
+         [](const QString& file) {
+             return FlashPreviewPictureOr(file, QString()) == file ? QString() : QStringLiteral("replaced");
+         }},
+        {"the embellishment dialog's picture (TForm37::LoadBkimage)",
+         {"dialogs/TForm37.cpp"},
+         [](const QString& file) {
+             TSprinkleDialogSetup setup;
+             setup.ProgramFolder = QFileInfo(file).absolutePath() + QStringLiteral("/");
+             setup.StepByStep = false;
+             setup.WindowWidth = 640;
+             setup.WindowHeight = 480;
+             ScriptedMessages messages;
+             TForm37 dialog(setup);
+             if (!dialog.LoadBkimage(file))
+                 return QStringLiteral("not shown: ") + ShownTexts(messages).join(" | ");
+             return Size(dialog.Model.PictureSize);
+         }},
+        {"the Add command's preview (MakeFilePreview)",
+         {"album/PhotoPreview.cpp"},
+         [](const QString& file) {
+             Bitmap preview;
+             if (!MakeFilePreview(file, KindSize / 2, preview))
+                 return QStringLiteral("no preview");
+             // Red on the left, blue on the right.
+             const QImage shown = preview.Image();
+             const QRgb left = shown.pixel(shown.width() / 4, shown.height() / 2);
+             const QRgb right = shown.pixel(3 * shown.width() / 4, shown.height() / 2);
+             return shown.size() == KindSize / 2 && qRed(left) > 200 && qBlue(right) > 200
+                        ? QString()
+                        : QStringLiteral("drawn wrong");
+         }},
+        {"a start animation's play length (AnimationPlayLength)",
+         {"enhanced/VideoLength.cpp"},
+         [](const QString& file) {
+             // As long as the same picture under its own name lasts.
+             const int length = AnimationPlayLength(file, 1234), own = AnimationPlayLength(OwnNamed(file), 1234);
+             return length == own ? QString()
+                                  : QStringLiteral("lasts %1 ms, under its own name %2").arg(length).arg(own);
+         }},
+        {"the frame reader's animations (TqzVideoReader)",
+         {"media/VideoReader.cpp"},
+         [](const QString& file) {
+             // It reads a GIF; every other picture goes to the picture readers.
+             if (PictureFileKindOf(file) != PictureFileKind::Gif)
+                 return QString();
+             TqzVideoReader reader;
+             Bitmap frame;
+             if (!reader.Open(file) || !reader.GetFrame(0, frame))
+                 return QStringLiteral("not opened");
+             return Size(QSize(frame.Width(), frame.Height()));
+         }},
+        {"the book's stored pictures (BookPictureExt)",
+         {"slideshow/BookPackage.cpp"},
+         [](const QString& file) {
+             const QString ext = BookPictureExt(file), own = BookPictureExt(OwnNamed(file));
+             return ext == own ? QString() : QStringLiteral("named \"%1\", under its own name \"%2\"").arg(ext, own);
+         }},
+        {"the slideshow program's stored pictures (TAlbumExePackage)",
+         {"slideshow/SlideshowPackage.cpp"},
+         [](const QString& file) {
+             TAlbumExeSource source;
+             source.IconFile = ProgramFolder() + DefaultIconName;
+             source.UseBackgroundPicture = true;
+             source.BackgroundPicture = file;
+             const QString target = MakeTestDir(QStringLiteral("kinds-show")) + QStringLiteral("/show.exe");
+             TAlbumExePackage package;
+             if (!package.MakeExe(target, source))
+                 return QStringLiteral("not written: ") + package.ErrorText;
+             const QByteArray bytes = ReadTestFile(target);
+             TAlbumExeContents contents;
+             QString error;
+             if (!ReadAlbumExePackage(bytes, contents, error))
+                 return QStringLiteral("not read: ") + error;
+             const QString ext = AlbumHeader.BackgroundPictureExt.Get();
+             return KindOfExtension(ext) == PictureDataKind(bytes.mid(contents.BackgroundOffset, 16))
+                        ? QString()
+                        : QStringLiteral("stored under \"%1\", which its bytes are not").arg(ext);
+         }},
     };
     return places;
 }
@@ -265,6 +437,33 @@ TEST(PictureKindPlaces, EveryPlaceTakesEveryKindOfTheList)
     NewAlbumModel();
 }
 
+// Each place takes a picture as what its bytes are, whatever name it
+// carries: another picture kind's, none, or one no picture carries.
+TEST(PictureKindPlaces, EveryPlaceTakesAPictureByWhatItsBytesAre)
+{
+    const QString dir = MakeTestDir(QStringLiteral("picturekinds"));
+    MakeTestAlbum(QStringLiteral("Kinds"), {QStringLiteral("One"), QStringLiteral("Two")});
+    for (const PictureKind& kind : PictureKinds()) {
+        const QString own = KindFile(dir, QLatin1String(kind.Suffix));
+        ASSERT_FALSE(own.isEmpty());
+        // One row a kind: the kinds of two suffixes are named once.
+        if (PictureKindOfFile(own) != &kind)
+            continue;
+        for (const QString& name : OtherNames(kind)) {
+            SCOPED_TRACE(name.toStdString());
+            const QString file = dir + QLatin1Char('/') + name;
+            ASSERT_TRUE(QFile::copy(own, file));
+            for (const PictureKindPlace& place : Places()) {
+                if (place.ByName)
+                    continue;
+                SCOPED_TRACE(place.Name);
+                EXPECT_EQ(place.Take(file).toStdString(), "");
+            }
+        }
+    }
+    NewAlbumModel();
+}
+
 // Every source that asks the list is a place of the table above; a place
 // that stops asking it is named here too.
 TEST(PictureKindPlaces, EveryPlaceAskingTheListIsInTheTable)
@@ -273,12 +472,198 @@ TEST(PictureKindPlaces, EveryPlaceAskingTheListIsInTheTable)
     for (const PictureKindPlace& place : Places())
         for (const char* source : place.Sources)
             listed.insert(QString::fromLatin1(source));
-    static const QRegularExpression asks(QStringLiteral(
-        R"(\b(PictureKinds|PictureKindOfName|PictureKindName|PictureNamePatterns|StillPictureName)\s*\()"));
+    static const QRegularExpression asks(
+        QStringLiteral(R"(\b(PictureKinds|PictureKindOfName|PictureKindName|PictureNamePatterns|StillPictureName|)"
+                       R"(PictureKindOfFile|PictureKindTaken|FileKindExtension)\s*\()"));
     for (const QString& source : ProgramFilesMatching(asks))
         EXPECT_TRUE(listed.contains(source))
             << source.toStdString() << " takes pictures by name and is in no place of the table";
     for (const QString& source : listed)
         EXPECT_TRUE(ProgramCode(source).contains(asks))
             << source.toStdString() << " is a place but does not ask the list";
+}
+
+namespace {
+
+// A string literal, bare or in Qt's wrappers.
+const QString AnyLiteral = QStringLiteral(R"re((?:QLatin1String|QStringLiteral|QString)?\s*\(?\s*u?"[^"\n]*"\s*\)?)re");
+// A picture kind's name ending as a literal: ".png", "jpg", QLatin1String(".gif").
+const QString KindLiteral = QStringLiteral(
+    R"re((?:QLatin1String|QStringLiteral|QString)?\s*\(?\s*u?"\.?(?:jpe?g|png|bmp|gif|tiff?|webp)"\s*\)?)re");
+// An operand: a name, a call, and calls on it ("QFileInfo(f).suffix().toLower()").
+const QString Operand = QStringLiteral(
+    R"re(\b[\w:]+(?:\s*\([^()]*(?:\([^()]*\)[^()]*)*\))?(?:\s*(?:\.|->)\s*\w+\s*\([^()]*(?:\([^()]*\)[^()]*)*\))*)re");
+
+// Whether an operand compared with a picture kind's name ending holds what a
+// file's bytes are: FileKindExtension's answer, directly or through the
+// variable the code last gave it to before the comparison at.
+bool HoldsWhatTheBytesAre(const QString& code, qsizetype at, const QString& operand)
+{
+    static const QRegularExpression name(QStringLiteral(R"(^\w+$)"));
+    if (operand.contains(QLatin1String("FileKindExtension(")))
+        return true;
+    if (!name.match(operand).hasMatch())
+        return false;
+    const QRegularExpression given(QStringLiteral(R"(\b%1\s*=(?!=)\s*([^;]*);)").arg(operand));
+    QString last;
+    QRegularExpressionMatchIterator it = given.globalMatch(code.left(at));
+    while (it.hasNext())
+        last = it.next().captured(1);
+    return last.contains(QLatin1String("FileKindExtension("));
+}
+
+// Each place in code that decides a picture's kind from a file's name: the
+// list asked by name, a name ending compared with a picture kind's, a name
+// tested for one, or a list of them; a comparison with what the file's
+// bytes are (FileKindExtension) is none.
+QStringList KindDecisionsByName(const QString& code)
+{
+    QStringList found;
+    static const QRegularExpression byName(
+        QStringLiteral(R"(\b(?:PictureKindOfName|PictureKindName|StillPictureName)\s*\()"));
+    for (QRegularExpressionMatchIterator it = byName.globalMatch(code); it.hasNext();)
+        found << it.next().captured();
+    static const QRegularExpression compared(QStringLiteral("(?<lhs>%1)\\s*(?:==|!=)\\s*%2").arg(Operand, KindLiteral));
+    for (QRegularExpressionMatchIterator it = compared.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!HoldsWhatTheBytesAre(code, m.capturedStart(), m.captured(QStringLiteral("lhs")).trimmed()))
+            found << m.captured();
+    }
+    static const QRegularExpression reversed(QStringLiteral("%1\\s*(?:==|!=)\\s*(?<rhs>%2)").arg(KindLiteral, Operand));
+    for (QRegularExpressionMatchIterator it = reversed.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!HoldsWhatTheBytesAre(code, m.capturedStart(), m.captured(QStringLiteral("rhs")).trimmed()))
+            found << m.captured();
+    }
+    static const QRegularExpression tested(
+        QStringLiteral(R"((?:\.|->)\s*(?:endsWith|startsWith|compare|contains)\s*\(\s*%1)").arg(KindLiteral));
+    for (QRegularExpressionMatchIterator it = tested.globalMatch(code); it.hasNext();)
+        found << it.next().captured();
+    // A braced list of string literals only, one of them a picture kind's.
+    static const QRegularExpression braced(QStringLiteral(R"(\{([^{}]*)\})"));
+    static const QRegularExpression literal(QStringLiteral("^%1$").arg(AnyLiteral));
+    static const QRegularExpression kind(QStringLiteral("^%1$").arg(KindLiteral));
+    const auto is = [](const QRegularExpression& pattern) {
+        return [&pattern](const QString& item) { return pattern.match(item.trimmed()).hasMatch(); };
+    };
+    for (QRegularExpressionMatchIterator it = braced.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringList items = m.captured(1).split(QLatin1Char(','));
+        if (std::all_of(items.begin(), items.end(), is(literal)) && std::any_of(items.begin(), items.end(), is(kind)))
+            found << m.captured();
+    }
+    return found;
+}
+
+// The program files that decide a picture's kind by a file's name, each
+// with why a name is all there is to go by.
+struct ByNameAllowed {
+    const char* Source;
+    const char* Why;
+};
+
+const ByNameAllowed AllowedByName[] = {
+    {"album/ChosenPicture.cpp", "the list itself, and the name a file is taken by where its bytes say nothing"},
+    {"album/PhotoImport.cpp",
+     "the Add command, which reads every photo by its content: only its faster path, its shooting date and "
+     "whether a JPEG keeps its bytes go by the name"},
+    {"dialogmodels/FramePictures.cpp", "the program's own frames (Frames/, Embellishment/Frame*), named by it"},
+    {"dialogs/TForm37.cpp", "the listing of the program's embellishment folder and its thumbnail cache (zoom/)"},
+    {"dialogmodels/SprinklePreview.cpp",
+     "the live preview's working layer, by the kind LoadSprinkle gives it from the file's bytes"},
+    {"flashwizard/TForm44.cpp", "the listing of the program's Flash embellishment folder and its thumbnail cache"},
+    {"enhanced/EnhancedPackage.cpp", "the program's own temporary files, by the names it gave them"},
+    {"gl/SceneBackground.cpp",
+     "a scene file's medium, by the name its record gives it, which the scene writer gives by what it stores"},
+    {"player/AlbumRendererLoad.cpp",
+     "a package's layer, by the kind its record names, which the writer sets from its bytes"},
+    {"player/AlbumRendererPlay.cpp",
+     "a package's start picture, by the kind its header names, which the writer sets from its bytes"},
+    {"player/LayerTexture.cpp",
+     "a package's layer, by the kind its record names, which the writer sets from its bytes"},
+    {"platform/BmpImageFormat.cpp", "Qt's name of a format, no file's"},
+    {"platform/JpegImageFormat.cpp", "Qt's name of a format, no file's"},
+    {"platform/PictureFileFormat.cpp", "Qt's name of a format, no file's"},
+    {"platform/imageformats/OwnReadersFirstPlugin.cpp", "Qt's name of a format, no file's"},
+    {"slideshow/SlideshowClips.cpp",
+     "the clip list, which takes the kinds its filter names and reads each clip by its content"},
+    {"slideshow/SlideshowVideo.cpp", "the clips of that list, each read by its content"},
+    {"wizard/TForm21_TempletLoad.cpp",
+     "whether a file located for a template is held to the picture rule, which then reads its bytes"},
+};
+
+} // namespace
+
+// Each way of deciding a picture's kind by a file's name is found, and what
+// only looks alike - a comparison with what the bytes are, a name the
+// program gives a file it writes - is not.
+TEST(PictureKindPlaces, TheSourceCheckFindsEveryKindDecidedByName)
+{
+    struct Case {
+        const char* Code;
+        bool ByName;
+    };
+    const Case cases[] = {
+        {"bool P(const QString& f) { return QFileInfo(f).suffix().toLower() == QLatin1String(\"png\"); }", true},
+        {"bool P(const QString& f) { const QString ext = LowerExt(f); return ext == QLatin1String(\".gif\"); }", true},
+        {"bool P(const QString& f) { return \".bmp\" == LowerFileExt(f); }", true},
+        {"bool P(const QString& f) { return f.endsWith(QLatin1String(\".jpg\"), Qt::CaseInsensitive); }", true},
+        {"bool P(const QString& f) { return f.toLower().endsWith(\".webp\"); }", true},
+        {"bool P(const QString& f) { return PictureKindName(f); }", true},
+        {"bool P(const QString& f) { return StillPictureName(f); }", true},
+        {"const PictureKind* P(const QString& f) { return PictureKindOfName(f); }", true},
+        {"bool P(const QString& e) { return IsOneOf(e, {\".jpg\", \".jpeg\", \".tif\"}); }", true},
+        {"bool P(const QString& f) { return QStringList{\"bmp\", \"gif\"}.contains(QFileInfo(f).suffix()); }", true},
+        {"bool P(const QString& f) {\n"
+         "    static const QStringList k = {QStringLiteral(\"mp4\"), QStringLiteral(\"tiff\")};\n"
+         "    return k.contains(Suffix(f)); }",
+         true},
+        {"QString F(const QString& f)\n{\n"
+         "    static const QStringList pictures{QStringLiteral(\"gif\"), QStringLiteral(\"bmp\"),\n"
+         "                                      QStringLiteral(\"bmpex\")};\n"
+         "    return pictures.contains(f) ? f : QString();\n}",
+         true},
+        // The variable last given a name's ending, though an earlier one held the bytes' kind.
+        {"void A(const QString& f) { const QString ext = FileKindExtension(f); }\n"
+         "bool B(const QString& f) { const QString ext = LowerExt(f); return ext == QLatin1String(\".jpg\"); }",
+         true},
+        // By what the bytes are.
+        {"bool P(const QString& f) {\n"
+         "    const QString ext = FileKindExtension(f); return ext == QLatin1String(\".gif\"); }",
+         false},
+        {"bool P(const QString& f) { return FileKindExtension(f) == QLatin1String(\".jpg\"); }", false},
+        {"bool P(const QString& f) {\n"
+         "    const QString ext = FileKindExtension(f).mid(1); return ext != QLatin1String(\"bmp\"); }",
+         false},
+        {"void A(const QString& f) { const QString ext = LowerExt(f); }\n"
+         "bool B(const QString& f) {\n"
+         "    const QString ext = FileKindExtension(f); return ext == QLatin1String(\".gif\"); }",
+         false},
+        {"bool P(const QString& f) { return PictureKindOfFile(f) != nullptr; }", false},
+        // Names the program gives what it writes.
+        {"QString N(const QString& f) { return WithExt(f, QStringLiteral(\".bmp\")); }", false},
+        {"bool T(QString& n) { return NewTempFileName(QStringLiteral(\".jpg\"), n); }", false},
+        {"bool S(const QImage& i, QIODevice& d) { return i.save(&d, \"PNG\"); }", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(!KindDecisionsByName(QString::fromUtf8(c.Code)).isEmpty(), c.ByName) << c.Code;
+}
+
+// No program file decides a picture's kind by a file's name unless it is
+// listed above with why; every listing still has such a decision.
+TEST(PictureKindPlaces, NoPlaceDecidesAPicturesKindByItsName)
+{
+    std::set<std::string> allowed, used;
+    for (const ByNameAllowed& a : AllowedByName)
+        allowed.insert(a.Source);
+    for (const QString& path : ProgramFilesWhere([](const QString&) { return true; })) {
+        const QStringList decisions = KindDecisionsByName(ProgramCode(path));
+        if (decisions.isEmpty())
+            continue;
+        used.insert(path.toStdString());
+        EXPECT_TRUE(allowed.count(path.toStdString()))
+            << path.toStdString() << " decides a picture's kind by its name: " << decisions.join(" | ").toStdString();
+    }
+    for (const std::string& source : allowed)
+        EXPECT_TRUE(used.count(source)) << source << " is listed, but decides no picture's kind by name";
 }

@@ -102,8 +102,8 @@ TEST(TForm43, LeavingTheTitlePageChecksTitleAndOpeningFile)
 }
 
 // Moving forward onto the opening and background pages puts the default file
-// back in place of one those pages cannot preview; moving back onto them
-// keeps whatever is there.
+// back in place of one those pages cannot preview (a picture of every kind
+// the movie stores is kept); moving back onto them keeps whatever is there.
 TEST(TForm43, EnteringTheOpeningAndBackgroundPagesPutsTheDefaultFileBack)
 {
     MakeAlbum(2);
@@ -112,7 +112,8 @@ TEST(TForm43, EnteringTheOpeningAndBackgroundPagesPutsTheDefaultFileBack)
         bool kept;
     };
     const Case cases[] = {{"/x/a_64x64.JPG", true},  {"/x/anim.GiF", true},    {"/x/a.bmpex", true},
-                          {"/x/a.bmp", true},        {"/x/a.jpeg", true},      {"/x/a.png", false},
+                          {"/x/a.bmp", true},        {"/x/a.jpeg", true},      {"/x/a.png", true},
+                          {"/x/a.tif", true},        {"/x/a.WebP", true},
                           {"/x/clip.avi", false},    {"/x/movie.swf", false},  {"/x/a.gif.wmv", false},
                           {"/x/pictures.jpg/none", false}, {"", false}};
     for (const Case& c : cases) {

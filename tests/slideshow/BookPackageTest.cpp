@@ -224,6 +224,32 @@ TEST_F(BookTest, PackageReadsBackAndThePlayerPrintsIt)
     }
 }
 
+// A picture is named in the book by what its bytes are, whatever its file's
+// name says: a GIF back cover named ".png", a JPEG one without a name ending.
+TEST_F(BookTest, PicturesAreNamedByWhatTheirBytesAre)
+{
+    QImage back(4, 3, QImage::Format_RGB32);
+    back.fill(Qt::green);
+    struct Case {
+        QString File;
+        const char* Printed;
+    };
+    const Case cases[] = {{File(QStringLiteral("back.png"), picturefixture::GifBytes(back, false)), ".gif"},
+                          {File(QStringLiteral("back"), MakeTestJpeg(40, 30, RgbColor(1, 2, 3))), ".jpg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        settings.Edit13 = c.File;
+        settings.CheckBox8 = true;
+        TBookExePackage package;
+        ASSERT_TRUE(package.MakeExe(target, settings)) << package.ErrorText.toStdString();
+        const QString out = Run(target);
+        EXPECT_TRUE(out.contains(QStringLiteral("back cover picture: %1 bytes %2")
+                                     .arg(QFileInfo(c.File).size())
+                                     .arg(QLatin1String(c.Printed))))
+            << out.toStdString();
+    }
+}
+
 // A cover background a camera stored sideways is stored upright, as the
 // program shows it; the wizard keeps the user's file.
 TEST_F(BookTest, ATurnedPictureIsStoredUpright)

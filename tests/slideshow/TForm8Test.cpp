@@ -715,7 +715,8 @@ TEST_F(WizardTest, AProgramNeverStoresABackgroundItsPlayerCannotShow)
 // A picture the program stores encoded again (a photo a camera stored
 // sideways, turned upright) is named in the package by what its bytes are: a
 // WebP or JPEG background as ".jpg", a PNG closing picture as ".png"; a
-// picture stored as its file holds it keeps its file's name ending.
+// picture stored as its file holds it is named by what its bytes are too,
+// whatever its file's name says (a PNG named ".jpg", a JPEG without one).
 TEST_F(WizardTest, StoredPicturesAreNamedByWhatTheirBytesAre)
 {
     const std::vector<QByteArray> turned = MakeQuadrantTestFiles(60, 80, 6);
@@ -723,7 +724,10 @@ TEST_F(WizardTest, StoredPicturesAreNamedByWhatTheirBytesAre)
     const QString turnedWebp = File("turned6.webp", turned[3]);
     const QString turnedPng = File("turned6.png", turned[1]);
     const QString turnedJpeg = File("turned6.jpeg", turned[0]);
-    const QString plainWebp = File("plain.webp", MakeQuadrantTestFiles(60, 80, 1)[3]);
+    const std::vector<QByteArray> plain = MakeQuadrantTestFiles(60, 80, 1);
+    const QString plainWebp = File("plain.webp", plain[3]);
+    const QString pngNamedJpeg = File("plain-png.jpg", plain[1]);
+    const QString jpegUnnamed = File("plain-jpeg", plain[0]);
     struct Case {
         QString Background, Ad;
         const char* BackgroundExt;
@@ -734,6 +738,7 @@ TEST_F(WizardTest, StoredPicturesAreNamedByWhatTheirBytesAre)
     const Case cases[] = {
         {turnedWebp, turnedPng, ".jpg", PictureFileKind::Jpeg, ".png", PictureFileKind::Png},
         {turnedJpeg, plainWebp, ".jpg", PictureFileKind::Jpeg, ".webp", PictureFileKind::Webp},
+        {pngNamedJpeg, jpegUnnamed, ".png", PictureFileKind::Png, ".jpg", PictureFileKind::Jpeg},
     };
     TForm8& w = Make(0);
     w.ReadAlbumSettings(true);
