@@ -584,6 +584,7 @@ const ByNameAllowed AllowedByName[] = {
     {"platform/BmpImageFormat.cpp", "Qt's name of a format, no file's"},
     {"platform/JpegImageFormat.cpp", "Qt's name of a format, no file's"},
     {"platform/PictureFileFormat.cpp", "Qt's name of a format, no file's"},
+    {"platform/OutputName.cpp", "the name an output is written under, whose extension names the format written"},
     {"platform/imageformats/OwnReadersFirstPlugin.cpp", "Qt's name of a format, no file's"},
     {"slideshow/SlideshowClips.cpp",
      "the clip list, which takes the kinds its filter names and reads each clip by its content"},
