@@ -1553,7 +1553,8 @@ struct SaveDialogAnswers {
 // before any question about replacing it, the refusal the only message. The
 // LRC or SubRip text karaoke lyrics were read from, and the subtitles the
 // lyric editor opened, are named as the tool's own kind of file: the name
-// gets that kind's extension, and the output goes beside the input.
+// gets that kind's extension in place of its own, and the output goes beside
+// the input.
 TEST(LyricTools, AnInputNamedAsTheOutputStaysAsItWas)
 {
     REQUIRE_FFMPEG();
@@ -1632,7 +1633,8 @@ TEST(LyricTools, AnInputNamedAsTheOutputStaysAsItWas)
         EXPECT_EQ(ReadTestFile(c.input), before);
         if (c.refusal[0] == '.') {
             EXPECT_EQ(answers.state->dialogs, 1);
-            EXPECT_GT(QFileInfo(c.input + QString::fromLatin1(c.refusal)).size(), 0);
+            const QString written = c.input.left(c.input.lastIndexOf(QLatin1Char('.'))) + QString::fromLatin1(c.refusal);
+            EXPECT_GT(QFileInfo(written).size(), 0) << written.toStdString();
             for (const ShownMessage& m : messages.Shown)
                 EXPECT_NE(m.Icon, MsgIcon::Error) << m.Text.toStdString();
             continue;
