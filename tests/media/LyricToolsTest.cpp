@@ -1635,6 +1635,8 @@ TEST(LyricTools, AnInputNamedAsTheOutputStaysAsItWas)
             EXPECT_EQ(answers.state->dialogs, 1);
             const QString written = c.input.left(c.input.lastIndexOf(QLatin1Char('.'))) + QString::fromLatin1(c.refusal);
             EXPECT_GT(QFileInfo(written).size(), 0) << written.toStdString();
+            // Beside the music, it would be the next tool's lyrics.
+            QFile::remove(written);
             for (const ShownMessage& m : messages.Shown)
                 EXPECT_NE(m.Icon, MsgIcon::Error) << m.Text.toStdString();
             continue;
