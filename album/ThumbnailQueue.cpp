@@ -36,6 +36,7 @@ struct ThumbnailQueue::State {
     std::deque<std::shared_ptr<Job>> Queue;     // not begun, the next first
     std::vector<std::shared_ptr<Job>> Done;     // finished since TakeFinished
     int Workers = 0;
+    int MostWorkers = 0;  // 0: the pool's every thread
     std::function<void()> Notify;
     bool Notified = false;
 
@@ -55,6 +56,11 @@ struct ThumbnailQueue::State {
         const auto it = std::find(Queue.begin(), Queue.end(), job);
         if (it != Queue.end())
             Queue.erase(it);
+    }
+    int WorkerLimit() const
+    {
+        const int pool = ThumbnailPool().maxThreadCount();
+        return MostWorkers > 0 ? std::min(MostWorkers, pool) : pool;
     }
 };
 
@@ -76,7 +82,8 @@ QImage Draw(const Job& job)
 void Work(const std::shared_ptr<ThumbnailQueue::State>& state)
 {
     std::unique_lock lock(state->Lock);
-    while (!state->Queue.empty()) {
+    // A worker beyond the limit stops; the lock makes the others see it gone.
+    while (!state->Queue.empty() && state->Workers <= state->WorkerLimit()) {
         const std::shared_ptr<Job> job = state->Queue.front();
         state->Queue.pop_front();
         job->State = JobState::Running;
@@ -95,6 +102,13 @@ void Work(const std::shared_ptr<ThumbnailQueue::State>& state)
         }
     }
     --state->Workers;
+}
+
+// One more worker on the queue; called with the lock held.
+void StartWorker(const std::shared_ptr<ThumbnailQueue::State>& state)
+{
+    ++state->Workers;
+    ThumbnailPool().start([s = state] { Work(s); });
 }
 
 } // namespace
@@ -154,11 +168,17 @@ void ThumbnailQueue::Add(const QByteArray& bytes, bool front)
         state->Queue.push_front(job);
     else
         state->Queue.push_back(job);
-    QThreadPool& pool = ThumbnailPool();
-    if (state->Workers < pool.maxThreadCount()) {
-        ++state->Workers;
-        pool.start([s = state] { Work(s); });
-    }
+    if (state->Workers < state->WorkerLimit())
+        StartWorker(state);
+}
+
+void ThumbnailQueue::SetMostWorkers(int most)
+{
+    std::lock_guard lock(state->Lock);
+    state->MostWorkers = std::max(most, 0);
+    // One more worker for each thumbnail not begun, up to the limit.
+    for (std::size_t waiting = state->Queue.size(); waiting > 0 && state->Workers < state->WorkerLimit(); --waiting)
+        StartWorker(state);
 }
 
 void ThumbnailQueue::Keep(const std::function<bool(const QByteArray&)>& keep)

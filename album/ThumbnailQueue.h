@@ -31,6 +31,11 @@ public:
     // Queues the thumbnail of bytes, at the front or the back; a thumbnail the
     // queue already knows only moves to the front when asked (if not begun).
     void Add(const QByteArray& bytes, bool front = false);
+    // At most this many workers draw at once (at least one); 0 gives the
+    // drawing every worker of the pool again. Workers beyond a lowered limit
+    // stop after the thumbnail they are drawing; a raised one starts more for
+    // what is queued.
+    void SetMostWorkers(int most);
     // Forgets the thumbnails whose bytes keep() refuses.
     void Keep(const std::function<bool(const QByteArray&)>& keep);
     // True while the thumbnail of bytes is queued, being drawn or not taken.

@@ -524,6 +524,8 @@ private:
     void ApplyThumbnail(const QByteArray& bytes, const QImage& thumbnail);
     bool ThumbnailPending(int row) const;
     QList<int> VisibleRows() const;
+    // The most rows the list can have on screen at once (none while hidden).
+    int RowsOnScreenAtMost() const;
     // The rows on screen are drawn next; with wait, this returns once they are there.
     void ShowVisibleThumbnails(bool wait);
     bool harvestingThumbnails = false;

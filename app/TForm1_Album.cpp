@@ -10,6 +10,7 @@
 #include "album/BalloonTip.h"
 #include "platform/MessageBox.h"
 #include "platform/WizardControls.h"
+#include "platform/UsableCores.h"
 #include "platform/WriteFailure.h"
 #include "album/PhotoImport.h"
 #include "album/PhotoOpenDialog.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -112,18 +114,30 @@ bool TForm1::LoadAlbumFromfile(const QString& fileName)
     CloseAlbum();
     AlbumLoadError error;
     QString errorText;
-    // The thumbnails are drawn on the workers while the rest of the file is read.
+    // The thumbnails of the rows that will be on screen are drawn on the
+    // workers while the rest of the file is read; the others are queued once
+    // it is read. Until the window is given back (the event loop turns again),
+    // the read and the list keep a processor of their own: workers drawing
+    // every thumbnail meanwhile, on every processor, made the read of a large
+    // album on two processors two to two and a half times as slow.
     ThumbnailQueue& queue = Thumbnails();
     queue.Reset(ThumbnailSize, OptimizeThumbnails);
+    const int spareCores = UsableCores() - 1;
+    const int drawnAhead = spareCores > 0 ? RowsOnScreenAtMost() : 0;
+    queue.SetMostWorkers(std::max(spareCores, 1));
     const bool ok = LoadAlbumFromFile(
         fileName, [this](QString& password) { return AskAlbumPassword(this, password); }, error, errorText,
-        [&queue](int index) { queue.Add(Photos[index].Photo); });
+        [&queue, drawnAhead](int index) {
+            if (index < drawnAhead)
+                queue.Add(Photos[index].Photo);
+        });
     if (ok) {
         UpdateZooms();
         // The programs and videos made of it are offered beside it until the
         // user saves work elsewhere.
         RememberAlbumFolder(fileName);
     }
+    QMetaObject::invokeMethod(this, [this] { Thumbnails().SetMostWorkers(0); }, Qt::QueuedConnection);
     if (!errorText.isEmpty())
         ShowMessage(this, errorText, ok ? MsgIcon::Warning : MsgIcon::Error);
     kdStb->SetPanelText(0, QStringLiteral("Ready"));
@@ -358,6 +372,16 @@ QList<int> TForm1::VisibleRows() const
         if (LV2->visualItemRect(LV2->item(row)).intersects(view))
             rows << row;
     return rows;
+}
+
+int TForm1::RowsOnScreenAtMost() const
+{
+    if (!LV2->isVisible())
+        return 0;
+    // Every row is at least a thumbnail wide and high.
+    const QSize view = LV2->viewport()->size();
+    const int side = std::max(ThumbnailSize, 1);
+    return std::max(view.width() / side, 1) * (view.height() / side + 1);
 }
 
 void TForm1::ShowVisibleThumbnails(bool wait)

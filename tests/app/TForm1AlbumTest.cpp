@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -35,13 +36,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <future>
 #include <random>
 #include <sys/resource.h>
 #include <memory>
+#include <thread>
 
 #include <jpeglib.h>
 
@@ -993,6 +998,223 @@ TEST_F(ThumbnailListTest, AnAlbumOpenedAgainReusesTheMemoryOfTheLastOne)
         ASSERT_TRUE(window->NewAlbum());
         QCoreApplication::processEvents();
     }
+}
+
+// While an album is read, the thumbnail workers leave a processor to the read
+// and to the list: drawing on every processor meanwhile made a large album's
+// read more than twice as slow. The rest is drawn once the window is given back.
+TEST_F(ThumbnailListTest, WhileAnAlbumIsReadAProcessorIsLeftToTheRead)
+{
+    QThreadPool& pool = ThumbnailPool();
+    const int workers = pool.maxThreadCount();
+    if (workers < 2)
+        GTEST_SKIP() << "one processor: no thumbnail is drawn while the album is read";
+    const QString album = MakeAlbum(QStringLiteral("spare"), 5);
+    ShowWindow();
+    ScriptedMessages messages;
+    const int side = ThumbnailSize;
+    for (const int rowSide : {side, 64}) {
+        SCOPED_TRACE(rowSide);
+        window->findChild<QAction*>(QStringLiteral("ThumbSize%1").arg(rowSide))->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return window->PendingThumbnails() == 0; }));
+        ASSERT_TRUE(pool.waitForDone(WaitLimitMs));
+        // The most workers drawing at once, watched from another thread.
+        std::atomic<bool> watching{true};
+        std::atomic<int> most{0};
+        std::thread watcher([&] {
+            while (watching)
+                most = std::max(most.load(), pool.activeThreadCount());
+        });
+        const bool opened = window->LoadAlbumFromfile(album);
+        watching = false;
+        watcher.join();
+        ASSERT_TRUE(opened);
+        EXPECT_LT(most.load(), workers);
+        EXPECT_TRUE(WaitUntil([&] { return window->PendingThumbnails() == 0; }));
+        ExpectEveryThumbnail();
+    }
+    window->findChild<QAction*>(QStringLiteral("ThumbSize%1").arg(side))->trigger();
+    EXPECT_EQ(ThumbnailSize, side);
+    EXPECT_TRUE(messages.Shown.isEmpty());
+}
+
+// Opening an album in the window, whatever is drawn while it is read, gives
+// what reading the file and drawing each photo's thumbnail plainly gives: the
+// same photos with the same bytes and fields, the same thumbnails, the same
+// messages. Whole, cut short and damaged files, on screen at several sizes and
+// hidden.
+TEST_F(ThumbnailListTest, AnOpenedAlbumIsWhatThePlainReadGives)
+{
+    // An album of photos of several sizes, some with a sound.
+    const QString wav = dir + QStringLiteral("/voice.wav");
+    ASSERT_TRUE(WriteTestFile(wav, MakeTestWavBytes(60)));
+    const qint64 wavSize = QFileInfo(wav).size();
+    NewAlbumModel();
+    constexpr int photos = 40;
+    std::vector<qint64> blockStart;  // where each photo's record starts in the file
+    std::vector<qint64> photoBytes;
+    qint64 at = AlbumHeaderSize;
+    for (int i = 0; i < photos; ++i) {
+        TPhotoHeader1 photo;
+        photo.Name.Set(QStringLiteral("photo-%1").arg(i));
+        photo.Description.Set(QStringLiteral("about %1").arg(i));
+        photo.Width = 160 + (i % 5) * 40;
+        photo.Height = 120 + (i % 3) * 30;
+        photo.Photo = NoisyJpeg(photo.Width, photo.Height, 40 + i);
+        photo.Effect = i % 7;
+        if (i % 6 == 2) {
+            photo.HasSound = true;
+            photo.SoundFile = wav;
+            photo.SoundSize = static_cast<std::int32_t>(wavSize);
+        }
+        blockStart.push_back(at);
+        photoBytes.push_back(photo.Photo.size());
+        at += static_cast<qint64>(sizeof(TPhotoFileRecord)) + photo.Photo.size() + (photo.HasSound ? wavSize : 0);
+        AppendPhoto(std::move(photo));
+    }
+    blockStart.push_back(at);
+    const QString wholeFile = dir + QStringLiteral("/whole.qzalbum");
+    QString saveError;
+    ASSERT_TRUE(SaveAlbumToFile(wholeFile, nullptr, saveError)) << saveError.toStdString();
+    NewAlbumModel();
+    const QByteArray whole = ReadTestFile(wholeFile);
+    ASSERT_EQ(whole.size(), at);
+
+    // The files: whole, cut at every kind of place, and damaged.
+    const auto photoAt = [&](int i) { return blockStart[i] + static_cast<qint64>(sizeof(TPhotoFileRecord)); };
+    const auto withSize = [&](int i, std::int32_t size) {
+        QByteArray bytes = whole;
+        std::memcpy(bytes.data() + blockStart[i] + offsetof(TPhotoFileRecord, PhotoSize), &size, sizeof(size));
+        return bytes;
+    };
+    const auto garbled = [&](const std::vector<int>& which) {
+        QByteArray bytes = whole;
+        for (int i : which)
+            std::memset(bytes.data() + photoAt(i), 'x', static_cast<size_t>(photoBytes[static_cast<size_t>(i)]));
+        return bytes;
+    };
+    struct Variant {
+        std::string what;
+        QByteArray bytes;
+    };
+    std::vector<Variant> variants = {
+        {"whole", whole},
+        {"cut inside the header", whole.left(AlbumHeaderSize / 2)},
+        {"cut after the header", whole.left(AlbumHeaderSize)},
+        {"cut inside a record", whole.left(blockStart[7] + 100)},
+        {"cut inside a photo", whole.left(photoAt(3) + 500)},
+        {"cut inside a sound", whole.left(blockStart[3] - 10)},
+        {"cut between blocks", whole.left(blockStart[25])},
+        {"one byte short", whole.chopped(1)},
+        {"a photo size past the end", withSize(12, std::numeric_limits<std::int32_t>::max())},
+        {"a negative photo size", withSize(30, -5)},
+        {"photos that are not pictures, on screen and beyond", garbled({1, 2, 33})},
+    };
+    // Bytes changed at places a seeded generator picks.
+    std::mt19937 random(92);
+    for (int n = 0; n < 4; ++n) {
+        QByteArray bytes = whole;
+        for (int k = 0; k < 6; ++k)
+            bytes[static_cast<qsizetype>(random() % static_cast<unsigned>(bytes.size()))] =
+                static_cast<char>(random() & 0xFF);
+        variants.push_back({"bytes changed, seed 92 draw " + std::to_string(n), bytes});
+    }
+
+    struct Screen {
+        const char* what;
+        QSize size;  // empty: hidden
+        int thumbnailSide;
+    };
+    const int side = ThumbnailSize;
+    const Screen screens[] = {{"hidden", QSize(), side},
+                              {"on screen", QSize(900, 640), side},
+                              {"a small window", QSize(420, 360), side},
+                              {"small thumbnails", QSize(900, 640), 64}};
+    const auto setThumbnailSide = [&](int size) {
+        QAction* item = window->findChild<QAction*>(QStringLiteral("ThumbSize%1").arg(size));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        ASSERT_EQ(ThumbnailSize, size);
+    };
+    const QString file = dir + QStringLiteral("/opened.qzalbum");
+    // The files cover an album refused, one opened in part and one with photos
+    // that cannot be drawn.
+    bool refused = false, inPart = false, undrawable = false;
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.what);
+        if (screen.size.isEmpty()) {
+            window->hide();
+        } else {
+            window->resize(screen.size);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), WaitLimitMs));
+        }
+        setThumbnailSide(screen.thumbnailSide);
+        for (const Variant& variant : variants) {
+            SCOPED_TRACE(variant.what);
+            ASSERT_TRUE(WriteTestFile(file, variant.bytes));
+            // The plain way: the file read, then each photo's thumbnail drawn.
+            NewAlbumModel();
+            AlbumLoadError plainError;
+            QString plainText;
+            const bool plainOk = LoadAlbumFromFile(file, {}, plainError, plainText);
+            std::vector<TPhotoHeader1> kept;
+            std::vector<QImage> thumbnails;
+            int unreadable = 0;
+            for (int i = 0; i < PhotoCount; ++i) {
+                QImage thumbnail;
+                if (!DrawThumbnail(Photos[i].Photo, ThumbnailSize, OptimizeThumbnails, thumbnail)) {
+                    ++unreadable;
+                    continue;
+                }
+                kept.push_back(Photos[i]);
+                thumbnails.push_back(thumbnail.convertToFormat(QImage::Format_RGB32));
+            }
+            NewAlbumModel();
+            refused |= !plainOk;
+            inPart |= plainOk && plainError == AlbumLoadError::Damaged;
+            undrawable |= unreadable > 0;
+
+            ScriptedMessages messages;
+            EXPECT_EQ(window->LoadAlbumFromfile(file), plainOk);
+            window->WaitForThumbnails();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(PhotoCount, static_cast<int>(kept.size()));
+            ASSERT_EQ(window->LV2->count(), PhotoCount);
+            for (int i = 0; i < PhotoCount; ++i) {
+                SCOPED_TRACE(i);
+                const TPhotoHeader1& photo = Photos[i];
+                EXPECT_TRUE(photo.Photo == kept[i].Photo) << "the photo's bytes";
+                EXPECT_EQ(photo.Name.Get(), kept[i].Name.Get());
+                EXPECT_EQ(photo.Description.Get(), kept[i].Description.Get());
+                EXPECT_EQ(photo.Width, kept[i].Width);
+                EXPECT_EQ(photo.Height, kept[i].Height);
+                EXPECT_EQ(photo.Effect, kept[i].Effect);
+                EXPECT_EQ(photo.HasSound, kept[i].HasSound);
+                EXPECT_EQ(photo.SoundFile, kept[i].SoundFile);
+                EXPECT_EQ(photo.SoundOffset, kept[i].SoundOffset);
+                EXPECT_EQ(photo.SoundSize, kept[i].SoundSize);
+                EXPECT_EQ(window->LV2->item(i)->text(), kept[i].Name.Get());
+                EXPECT_TRUE(Pixels(window->ImageList2[i]) == thumbnails[static_cast<size_t>(i)]) << "its thumbnail";
+            }
+            // The file's own message as the plain read words it, and one for
+            // each photo that cannot be drawn.
+            QStringList fileMessages;
+            int unreadableMessages = 0;
+            for (const auto& shown : messages.Shown) {
+                if (shown.Text.contains(QStringLiteral("th photo data read fail!"))) {
+                    ++unreadableMessages;
+                    continue;
+                }
+                fileMessages << shown.Text;
+                EXPECT_EQ(shown.Icon, plainOk ? MsgIcon::Warning : MsgIcon::Error);
+            }
+            EXPECT_EQ(fileMessages, plainText.isEmpty() ? QStringList() : QStringList{plainText});
+            EXPECT_EQ(unreadableMessages, unreadable);
+        }
+    }
+    EXPECT_TRUE(refused && inPart && undrawable);
+    setThumbnailSide(side);
 }
 
 } // namespace
