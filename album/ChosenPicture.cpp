@@ -15,7 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -32,9 +32,7 @@ QString Suffix(const QString& fileName)
 // "a/photo.PNG"; "" when the last part of the path has no dot.
 QString NameSuffix(const QString& fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
-    return dot < 0 || dot < slash ? QString() : fileName.mid(dot + 1).toLower();
+    return LowerFileExt(fileName).mid(1);
 }
 
 // Kinds the choosers that take more than still pictures offer, each read by

@@ -15,11 +15,24 @@
 #include <QListWidget>
 #include <QRegularExpression>
 
-using UserChoicesPictureKinds = UserPathTest;
+using S = TWizardSettings;
+
+class UserChoicesPictureKinds : public UserPathTest {
+protected:
+    // The enhanced EXE wizard at 800 x 600, and card.png, a 120 x 80 picture
+    // the tests turn into the kinds they choose.
+    void OpenWizardWithCard()
+    {
+        OpenWizard(TWizardMode::Exe, 3, 64, 48);
+        settings.SetValue(&S::SpinEdit1, 800);
+        settings.SetValue(&S::SpinEdit2, 600);
+        QImage source(120, 80, QImage::Format_RGB32);
+        source.fill(Qt::darkCyan);
+        ASSERT_TRUE(source.save(dir + QStringLiteral("/card.png"), "PNG"));
+    }
+};
 
 namespace {
-
-using S = TWizardSettings;
 
 // Adds a scrolling picture through the scroll dialog.
 void AddScrollingPicture(TWizardPageSprinkles& page, const QString& file)
@@ -71,12 +84,7 @@ QStringList LayerLines(const QString& printed)
 
 TEST_F(UserChoicesPictureKinds, WebpAndTiffPicturesAreStoredWithTheirSize)
 {
-    OpenWizard(TWizardMode::Exe, 3, 64, 48);
-    settings.SetValue(&S::SpinEdit1, 800);
-    settings.SetValue(&S::SpinEdit2, 600);
-    QImage source(120, 80, QImage::Format_RGB32);
-    source.fill(Qt::darkCyan);
-    ASSERT_TRUE(source.save(dir + QStringLiteral("/card.png"), "PNG"));
+    ASSERT_NO_FATAL_FAILURE(OpenWizardWithCard());
     for (const char* kind : {"webp", "tif"})
         ASSERT_EQ(RunProgram(QStringLiteral("convert"),
                              {dir + QStringLiteral("/card.png"), dir + QStringLiteral("/card.") + QLatin1String(kind)}),
@@ -113,12 +121,7 @@ TEST_F(UserChoicesPictureKinds, WebpAndTiffPicturesAreStoredWithTheirSize)
 // stored as the player draws it, under the kind its bytes are, at its size.
 TEST_F(UserChoicesPictureKinds, PicturesAreStoredAsWhatTheirBytesAreWhateverTheirName)
 {
-    OpenWizard(TWizardMode::Exe, 3, 64, 48);
-    settings.SetValue(&S::SpinEdit1, 800);
-    settings.SetValue(&S::SpinEdit2, 600);
-    QImage source(120, 80, QImage::Format_RGB32);
-    source.fill(Qt::darkCyan);
-    ASSERT_TRUE(source.save(dir + QStringLiteral("/card.png"), "PNG"));
+    ASSERT_NO_FATAL_FAILURE(OpenWizardWithCard());
     struct Named {
         const char* Kind;  // what its bytes are
         const char* Name;  // what it is called
