@@ -16,7 +16,6 @@
 #include "platform/ShellOpen.h"
 #include "platform/WriteFailure.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -570,6 +569,6 @@ bool TFlashBuild::WritePage(const QString& movieFile, const QString& part, QStri
                       errorText))
         return true;
     // The part stands for the page in what went wrong.
-    errorText.replace(QDir::toNativeSeparators(part), QDir::toNativeSeparators(page));
+    NamedAsOutput(errorText, part, page);
     return false;
 }

@@ -8,7 +8,6 @@
 #include "platform/Folders.h"
 #include "platform/WriteFailure.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -59,7 +58,8 @@ bool TMusicMerge::JoinSound()
     // The side file is written for the output: the user's own name stands for
     // it in what went wrong.
     const auto failed = [this, &side](const QString& text) {
-        ErrorText = QString(text).replace(QDir::toNativeSeparators(side), QDir::toNativeSeparators(Output));
+        ErrorText = text;
+        NamedAsOutput(ErrorText, side, Output);
         return false;
     };
     // Every piece is decoded to PCM at the output's rate and the pieces are
@@ -121,7 +121,6 @@ bool TMusicMerge::WriteLyrics(TOutputGroup& group)
         && WriteJoinedKlok(Pieces, klok, title, ErrorText))
         return true;
     // The parts stand for the user's files in what went wrong.
-    ErrorText.replace(QDir::toNativeSeparators(lrc), QDir::toNativeSeparators(files[0]))
-        .replace(QDir::toNativeSeparators(klok), QDir::toNativeSeparators(files[1]));
+    NamedAsOutput(NamedAsOutput(ErrorText, lrc, files[0]), klok, files[1]);
     return false;
 }

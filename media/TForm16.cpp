@@ -11,7 +11,6 @@
 #include "media/LyricLookup.h"
 #include "platform/OutputName.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
@@ -163,7 +162,7 @@ bool TForm16::MergeTo(const QString& chosen)
                                    QStringLiteral("Quorvel电子相册制作"), why))
                     return true;
                 // The part stands for the user's file in what went wrong.
-                why.replace(QDir::toNativeSeparators(part), QDir::toNativeSeparators(lrc));
+                NamedAsOutput(why, part, lrc);
                 return false;
             };
             return JoinMp3Files(files, output, progress, stop, errorText, &starts, besides);

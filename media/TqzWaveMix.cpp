@@ -12,6 +12,7 @@
 #include "media/TempFiles.h"
 #include "media/VideoConversion.h"
 #include "media/VideoReader.h"
+#include "platform/BesideFile.h"
 #include "platform/DialogWork.h"
 #include "platform/FormControls.h"
 #include "platform/MessageBox.h"
@@ -840,7 +841,7 @@ bool TqzWaveMix::SaveTo(const QString& chosen, bool mp3)
         // first step: the user's own name stands for it.
         if (!ok) {
             QFile::remove(wave);
-            errorText.replace(QDir::toNativeSeparators(wave), QDir::toNativeSeparators(fileName));
+            NamedAsOutput(errorText, wave, fileName);
         }
         return ok;
     });

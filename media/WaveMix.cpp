@@ -438,7 +438,7 @@ bool TWaveMixSession::MixLrcFile(TOutputGroup& group, const QString& targetFile,
     }
     // The part stands for the user's file in what went wrong.
     const auto named = [&](bool ok) {
-        errorText.replace(QDir::toNativeSeparators(part), QDir::toNativeSeparators(files[0]));
+        NamedAsOutput(errorText, part, files[0]);
         return ok;
     };
     const bool karaoke = kind == TMixLyrics::Karaoke;
@@ -485,7 +485,7 @@ bool TWaveMixSession::SaveWave(const QString& fileName, const std::function<void
         return false;
     }
     if (!WriteWave(part, progress, stop, errorText)) {
-        errorText.replace(QDir::toNativeSeparators(part), QDir::toNativeSeparators(fileName));
+        NamedAsOutput(errorText, part, fileName);
         return false;
     }
     if (!MixLrcFile(group, fileName, errorText))

@@ -6,6 +6,7 @@
 #include "platform/WriteFailure.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -70,6 +71,11 @@ QString OutputOfSideFile(const QString& file)
     if (!side.hasMatch())
         return file;
     return info.absolutePath() + QStringLiteral("/") + side.captured(1) + side.captured(2);
+}
+
+QString& NamedAsOutput(QString& text, const QString& file, const QString& output)
+{
+    return text.replace(QDir::toNativeSeparators(file), QDir::toNativeSeparators(output));
 }
 
 QString KeepFileBeside(const QString& file, const QString& target)

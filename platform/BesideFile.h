@@ -37,6 +37,11 @@ bool PutInPlace(const QString& file, const QString& target, const TOutputStop& s
 // beside it, whose name the user gave; any other file itself.
 QString OutputOfSideFile(const QString& file);
 
+// text, what went wrong with file, a file written for output (its part made
+// beside it, a temporary first step), with output named in file's place: the
+// user's own name stands for what the program made for it.
+QString& NamedAsOutput(QString& text, const QString& file, const QString& output);
+
 // A side file (FreeFileBeside's) that could not take its target's name,
 // kept for the user: moved to a visible free name beside the target, named as
 // the target with a number ("show.avi" gives "show1734567890123.avi"), so
