@@ -201,6 +201,12 @@ int ThumbnailQueue::Count() const
     return static_cast<int>(state->Jobs.size());
 }
 
+int ThumbnailQueue::Workers() const
+{
+    std::lock_guard lock(state->Lock);
+    return state->Workers;
+}
+
 bool ThumbnailQueue::Take(const QByteArray& bytes, QImage& thumbnail)
 {
     std::unique_lock lock(state->Lock);

@@ -42,6 +42,9 @@ public:
     bool Contains(const QByteArray& bytes) const;
     // Thumbnails known and not taken yet.
     int Count() const;
+    // Workers started on the queue and not yet ended: never more than the
+    // limit (SetMostWorkers) once it was set.
+    int Workers() const;
 
     // The thumbnail of bytes, taken from the queue: waits while a worker draws
     // it, and draws it here when no worker has begun on it (or it was never

@@ -102,6 +102,9 @@ public:
     void WaitForThumbnails();
     // Thumbnails of the list not drawn yet.
     int PendingThumbnails() const;
+    // The workers drawing thumbnails now; safe to ask from any thread once
+    // the list has drawn a thumbnail.
+    int ThumbnailWorkers() const;
     void CheckPhotoSize();
     void SetThumbnailSize(int size);
     void ToggleOptimizeThumbnails();

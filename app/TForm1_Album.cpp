@@ -276,6 +276,11 @@ bool TForm1::ThumbnailPending(int row) const
     return thumbnailQueue && row >= 0 && row < PhotoCount && thumbnailQueue->Contains(Photos[row].Photo);
 }
 
+int TForm1::ThumbnailWorkers() const
+{
+    return thumbnailQueue ? thumbnailQueue->Workers() : 0;
+}
+
 int TForm1::PendingThumbnails() const
 {
     int pending = 0;

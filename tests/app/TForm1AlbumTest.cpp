@@ -1018,12 +1018,14 @@ TEST_F(ThumbnailListTest, WhileAnAlbumIsReadAProcessorIsLeftToTheRead)
         window->findChild<QAction*>(QStringLiteral("ThumbSize%1").arg(rowSide))->trigger();
         EXPECT_TRUE(WaitUntil([&] { return window->PendingThumbnails() == 0; }));
         ASSERT_TRUE(pool.waitForDone(WaitLimitMs));
-        // The most workers drawing at once, watched from another thread.
+        // The most workers drawing at once, watched from another thread. The
+        // queue's own count: the pool's count of busy threads also holds, for
+        // a while, threads that have finished drawing.
         std::atomic<bool> watching{true};
         std::atomic<int> most{0};
         std::thread watcher([&] {
             while (watching)
-                most = std::max(most.load(), pool.activeThreadCount());
+                most = std::max(most.load(), window->ThumbnailWorkers());
         });
         const bool opened = window->LoadAlbumFromfile(album);
         watching = false;
