@@ -31,6 +31,7 @@
 #include "slideshow/SlideshowPackage.h"
 #include "slideshow/TForm24.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/PictureFixtures.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "wizard/TForm21.h"
 
@@ -370,19 +371,35 @@ const Place Places[] = {
 } // namespace
 
 // Each place, given photos stored sideways either way, shows or stores them
-// upright at their upright size.
+// upright at their upright size: JPEGs turned by their EXIF orientation, and
+// TIFFs by their own (in strips, tiles and separate planes; 7 the transverse).
 TEST(ChosenPicturesUpright, EveryPlaceReadingAChosenPictureTurnsItAsThePhotosAre)
 {
     const QString dir = MakeTestDir(QStringLiteral("chosen-upright"));
     struct Turned {
+        const char* Kind;  // the file's: "jpg" or "tif"
         int Orientation;
         QSize Shown;
+        picturefixture::TiffLayout Tiff;
     };
-    for (const Turned t : {Turned{6, QSize(120, 160)}, Turned{8, QSize(160, 120)}}) {
-        const QString file = dir + QStringLiteral("/turned%1.jpg").arg(t.Orientation);
-        ASSERT_TRUE(WriteTestFile(file, MakeQuadrantTestJpeg(t.Shown.width(), t.Shown.height(), t.Orientation)));
+    picturefixture::TiffLayout tiles, planes;
+    tiles.Tiled = true;
+    planes.SeparatePlanes = true;
+    for (const Turned& t : {Turned{"jpg", 6, QSize(120, 160), {}}, Turned{"jpg", 8, QSize(160, 120), {}},
+                            Turned{"tif", 6, QSize(120, 160), {}}, Turned{"tif", 8, QSize(160, 120), tiles},
+                            Turned{"tif", 7, QSize(120, 160), planes}}) {
+        const QString kind = QString::fromLatin1(t.Kind);
+        const QString file = dir + QStringLiteral("/turned%1.").arg(t.Orientation) + kind;
+        if (kind == QLatin1String("tif")) {
+            picturefixture::TiffLayout layout = t.Tiff;
+            layout.Orientation = t.Orientation;
+            ASSERT_TRUE(picturefixture::WriteTiff(
+                file, StoredToShowAs(QuadrantPicture(t.Shown.width(), t.Shown.height()), t.Orientation), layout));
+        } else {
+            ASSERT_TRUE(WriteTestFile(file, MakeQuadrantTestJpeg(t.Shown.width(), t.Shown.height(), t.Orientation)));
+        }
         for (const Place& place : Places) {
-            SCOPED_TRACE(std::string(place.What) + ", orientation " + std::to_string(t.Orientation));
+            SCOPED_TRACE(std::string(place.What) + ", " + t.Kind + ", orientation " + std::to_string(t.Orientation));
             Made made;
             const bool read = place.Read(file, made);
             EXPECT_TRUE(read);
