@@ -312,7 +312,7 @@ void TForm81::Cut(bool mp4)
         },
         work.OutputStop(), error);
     Button6->setEnabled(true);
-    if (work.Closed())
+    if (work.ClosedAtEnd(ok ? QStringList{target} : QStringList{}))
         return;
     if (!ok) {
         // The bar goes back to rest, not where the run stopped.

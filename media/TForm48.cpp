@@ -280,7 +280,7 @@ bool TForm48::ConvertTo(int kind, const QString& chosen)
         FFmpegOnProgress, work.OutputStop(), errorText);
     Button1->setEnabled(true);
     Button2->setEnabled(true);
-    if (work.Closed())
+    if (work.ClosedAtEnd(ok ? QStringList{target} : QStringList{}))
         return false;
     if (ok) {
         ShowMessage(this, QStringLiteral("Music file format conversion is complete."), MsgIcon::Information);

@@ -426,7 +426,7 @@ bool TForm55::CutTo(const QString& chosen)
         },
         FFmpegOnProgress, work.OutputStop(), errorText);
     Button6->setEnabled(true);
-    if (work.Closed())
+    if (work.ClosedAtEnd(ok ? QStringList{target} : QStringList{}))
         return false;
     // A failed cut leaves the bar at rest, not where the run stopped.
     PB->setValue(ok ? PB->maximum() : 0);

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QPointer>
 #include <QProgressBar>
 #include <QThread>
 
@@ -74,6 +75,14 @@ bool TToolWorker::Start(TJob job, QStringList written)
             this,
             [this, run, ok, errorText] {
                 if (run != RunNumber || !IsRunning)
+                    return;
+                // A Close clicked as the job ended may wait among the
+                // window's events behind this end: it is handled first, so
+                // that the dialog closes as asked (Abandon then says that the
+                // job had ended and names its files) and no end step of the
+                // dialog's takes the click.
+                const QPointer<TToolWorker> self(this);
+                if (Work->OutputStop().Stopped() || !self || run != RunNumber || !IsRunning)
                     return;
                 Join();
                 IsRunning = false;

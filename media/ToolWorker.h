@@ -9,9 +9,10 @@
 // it stops the job and waits for it, so nothing is written after the user
 // left; a job stopped that way reports nothing. The job puts its output and
 // the files beside it in place as its last step, after its last look at the
-// stop; a close that comes after that step, before the dialog has heard of
-// the end, keeps them and says so (TellWorkEnded), without the dialog's own
-// end step.
+// stop; a close that comes after that step, before the dialog has handled
+// the end (a click still waiting among its events when the end comes is
+// handled first), keeps them and says so (TellWorkEnded), without the
+// dialog's own end step.
 #include "media/SoundTools.h"
 
 #include <QObject>

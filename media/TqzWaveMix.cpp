@@ -823,15 +823,12 @@ bool TqzWaveMix::SaveTo(const QString& chosen, bool mp3)
     if (!mp3) {
         // The mix and its lyrics take their names together on the worker, as
         // its last step.
-        QStringList written{fileName};
-        if (const QStringList lyrics = Session.LyricFilesBeside(fileName); !lyrics.isEmpty())
-            written << lyrics.front();
         return Worker->Start(
             [this, fileName](const TToolProgress& progress, const std::atomic<bool>* stop, QString& errorText) {
                 return Session.SaveWave(fileName, [&progress](int percent) { progress(percent, 100); }, stop,
                                         errorText);
             },
-            written);
+            SavedFiles(fileName));
     }
     return Worker->Start([this, wave, fileName](const TToolProgress& progress, const std::atomic<bool>* stop,
                                                 QString& errorText) {
@@ -861,7 +858,7 @@ bool TqzWaveMix::FinishMp3(const QString& wave, const QString& fileName)
         FFmpegOnProgress, work.OutputStop(), errorText,
         [this, &fileName](TOutputGroup& group, QString& why) { return Session.MixLrcFile(group, fileName, why); });
     QFile::remove(wave);
-    if (work.Closed())
+    if (work.ClosedAtEnd(ok ? SavedFiles(fileName) : QStringList{}))
         return false;
     if (!ok) {
         // The bar goes back to rest, not where the run stopped.
@@ -869,6 +866,14 @@ bool TqzWaveMix::FinishMp3(const QString& wave, const QString& fileName)
         ShowWriteFailure(this, TWriter::SoundMixMp3, QStringLiteral("Error: ") + errorText);
     }
     return ok;
+}
+
+QStringList TqzWaveMix::SavedFiles(const QString& fileName) const
+{
+    QStringList files{fileName};
+    if (const QStringList lyrics = Session.LyricFilesBeside(fileName); !lyrics.isEmpty())
+        files << lyrics.front();
+    return files;
 }
 
 void TqzWaveMix::WorkerDone(bool ok, const QString& errorText)

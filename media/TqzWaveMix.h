@@ -143,6 +143,8 @@ private:
     void WorkerDone(bool ok, const QString& errorText);
     void SaveDone(const QString& fileName);
     bool FinishMp3(const QString& wave, const QString& fileName);
+    // The files a save to fileName puts in place: the mix and its lyrics.
+    QStringList SavedFiles(const QString& fileName) const;
     void PlayFile(const QString& fileName);
     bool WorthOffering(const QString& fileName) const;
     void PrepareCutDialog(TForm55& cut, const QString& source);

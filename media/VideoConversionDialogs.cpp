@@ -223,19 +223,22 @@ void TForm63::BitBtn1Click()
     running_ = &conversion;
     const TVideoConvertResult result = conversion.ConvertVideo(Label3->text(), target);
     running_ = nullptr;
-    if (work.Closed())
+    // A video made into our temporary folder goes with it, whatever the
+    // dialog's end; one made where the user keeps files is named when the
+    // dialog was closed as it took its name.
+    QString temp;
+    const bool inTemp = GetTempFolder(temp) && QFileInfo(target).absoluteFilePath().startsWith(temp);
+    if (result == TVideoConvertResult::Ok && inTemp)
+        RegisterTempFile(target);
+    if (work.ClosedAtEnd(result == TVideoConvertResult::Ok && !inTemp ? QStringList{target} : QStringList{}))
         return;
     Tag = 0;
     BitBtn1->setText(QStringLiteral("&Start Convert"));
     BitBtn1->setEnabled(true);
     switch (result) {
-    case TVideoConvertResult::Ok: {
-        QString temp;
-        if (GetTempFolder(temp) && QFileInfo(target).absoluteFilePath().startsWith(temp))
-            RegisterTempFile(target);
+    case TVideoConvertResult::Ok:
         accept();
         return;
-    }
     case TVideoConvertResult::OpenFailed:
         // The source the caller gave cannot change here: the dialog closes
         // once it has said which file and why.
@@ -339,7 +342,7 @@ void TForm87::BitBtn1Click()
             BitBtn1->setEnabled(true);
     };
     const TVideoConvertResult result = conversion.ConvertGif(source, target);
-    if (work.Closed())
+    if (work.ClosedAtEnd(result == TVideoConvertResult::Ok ? QStringList{target} : QStringList{}))
         return;
     BitBtn1->setEnabled(true);
     if (result != TVideoConvertResult::Ok)
@@ -483,7 +486,8 @@ void TForm96::BitBtn1Click()
         // An Exit clicked after the encoder ended, before the video took its
         // name, still stops it: the older file stays.
         work.OutputStop(), error);
-    if (work.Closed())
+    // One clicked after it: the dialog closes, and the video is kept.
+    if (work.ClosedAtEnd(ok ? QStringList{target} : QStringList{}))
         return;
     BitBtn1->setEnabled(true);
     if (ok) {

@@ -60,6 +60,8 @@ bool PutInPlace(const QString& file, const QString& target, const TOutputStop& s
             *error = why;
         return false;
     }
+    if (OutputNamedWatch)
+        OutputNamedWatch(target);
     return true;
 }
 

@@ -51,8 +51,13 @@ TDialogWork::~TDialogWork()
 TOutputStop WindowStop(std::function<bool()> stopped)
 {
     return TOutputStop([stopped = std::move(stopped)] {
-        if (!stopped() && QCoreApplication::instance())
+        if (!stopped() && QCoreApplication::instance()) {
+            // Asked from within the handling of a queued event (a worker's
+            // end), events queued before it are not handled by the loop's
+            // next turn everywhere: they are sent first.
+            QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
         return stopped();
     });
 }
@@ -60,6 +65,15 @@ TOutputStop WindowStop(std::function<bool()> stopped)
 TOutputStop TDialogWork::OutputStop() const
 {
     return WindowStop([state = State] { return state->Closed; });
+}
+
+bool TDialogWork::ClosedAtEnd(const QStringList& kept) const
+{
+    if (!OutputStop().Stopped())
+        return false;
+    if (!kept.isEmpty())
+        TellWorkEnded(kept);
+    return true;
 }
 
 void TellWorkEnded(const QStringList& written)

@@ -54,6 +54,12 @@ public:
     // The stop of the work's output: the events waiting on this thread (a
     // Close clicked as the work ended) are handled, then Closed() is asked.
     TOutputStop OutputStop() const;
+    // Once the work is over, before its own end is told: the events waiting
+    // on this thread (a Close clicked as the work ended) are handled, and
+    // true when the dialog has been closed. The files the work had put in
+    // place (kept; none when it had not) then stay, and the user is told so
+    // (TellWorkEnded) in place of the work's own end, which is left out.
+    bool ClosedAtEnd(const QStringList& kept) const;
 
 private:
     struct Shared {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <utility>
 
+class QString;
+
 class TOutputStop {
 public:
     // Nothing stops the output: it is written at once, or its stop keeps
@@ -29,3 +31,10 @@ private:
 
 // An output that nothing stops.
 inline const TOutputStop NoStop{};
+
+// While set, called with a file's name each time a file written beside its
+// name has taken it (an output, or a part of one made beside the output), on
+// the thread that renamed it, right after: for an output, the moment from
+// which nothing stops it. Tests act there (a Close clicked just then); it is
+// set only while no output is being made.
+inline std::function<void(const QString& output)> OutputNamedWatch;

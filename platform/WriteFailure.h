@@ -117,7 +117,11 @@ public:
     {
         if (stop.Stopped())
             File::cancelWriting();
-        return File::commit();
+        if (!File::commit())
+            return false;
+        if (OutputNamedWatch)
+            OutputNamedWatch(File::fileName());
+        return true;
     }
 
 protected:

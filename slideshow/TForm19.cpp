@@ -335,7 +335,8 @@ void TForm19::BitBtn1Click()
         made = maker.MakeWebAlbum(folder, TempletPaths[LV->currentRow()], settings);
         if (!made && fresh && QFileInfo::exists(folder))
             removed = QDir(folder).removeRecursively();
-        if (work.Closed())
+        // Closed as the album was finished: it is kept, and said so.
+        if (work.ClosedAtEnd(made ? QStringList{folder} : QStringList{}))
             return;
     }
     if (!made) {

@@ -438,6 +438,11 @@ void TForm26::TellWriteFailure(const QString& text)
 void TForm26::Finish()
 {
     Writer.reset();
+    // A Cancel clicked as the video took its name, still waiting among the
+    // wizard's events: the wizard closes as asked, and the video is kept and
+    // said so.
+    if (Work && Work->ClosedAtEnd({TargetFile}))
+        return;
     accept();
     if (ShowGeneratedFile && QFileInfo::exists(TargetFile))
         ShowGeneratedFile(TargetFile);

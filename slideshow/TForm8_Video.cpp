@@ -117,6 +117,17 @@ private:
     TDialogWork work_;
 };
 
+// A close clicked as the video took its name, still waiting among the
+// wizard's events, is handled before anything is said of the video: true when
+// the wizard has closed, and the video is then kept and said so.
+static bool ClosedAsVideoWritten(const TForm8& form, const QString& fileName)
+{
+    if (!WindowStop([&form] { return form.Closing(); }).Stopped())
+        return false;
+    TellWorkEnded({fileName});
+    return true;
+}
+
 // Refreshes the length line whenever the video page comes into view.
 class ShowWatcher : public QObject {
 public:
@@ -605,7 +616,7 @@ QString TForm8::MusicForFrames(const QString& music, bool chineseTexts)
 void TForm8::VideoWritten(const QString& fileName, const QString& question)
 {
     VideoMade = true;
-    if (closing)
+    if (ClosedAsVideoWritten(*this, fileName))
         return;
     // A stop keeps the frames made: that video is shown as a whole one is.
     // A Stop pressed after the video's last chance to stop (while the music
@@ -755,7 +766,7 @@ bool TForm8::MakeAvi(const QString& fileName)
     soundtrack.OnWriteFailure = [this](const QString& text) { VideoWriteFailure(TWriter::SlideshowAvi, text); };
     soundtrack.Enb = [this](bool enabled) { Enb(enabled); };
     soundtrack.ShowGeneratedFile = [this](const QString& file) {
-        if (ShowGeneratedFile && !closing)
+        if (!ClosedAsVideoWritten(*this, file) && ShowGeneratedFile)
             ShowGeneratedFile(file);
     };
     soundtrack.Cancelled = [this] { return closing; };
