@@ -11,6 +11,8 @@
 #include "media/TForm15.h"
 #include "media/TForm16.h"
 #include "media/TForm42.h"
+#include "media/TForm48.h"
+#include "media/TForm55.h"
 #include "media/TqzWaveMix.h"
 #include "media/VideoConversionDialogs.h"
 #include "media/WaveMix.h"
@@ -27,6 +29,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QThread>
 
@@ -266,6 +269,26 @@ TEST(LateClose, ACloseAroundTheEndClosesTheWindowAndOneMessageTellsHowItEnded)
              return form->Button3;
          },
          [](QDialog& dialog, const QString& target) { EXPECT_TRUE(static_cast<TForm15&>(dialog).MergeTo(target)); }},
+        // The converter and the cutter run on the window's thread; neither
+        // has a close button.
+        {"format conversion", QStringLiteral("converted.mp3"), {}, QStringLiteral("Music file format conversion is complete."),
+         [&](std::unique_ptr<QDialog>& dialog) {
+             auto* form = new TForm48;
+             dialog.reset(form);
+             form->Edit1->setText(wave);
+             return static_cast<QPushButton*>(nullptr);
+         },
+         [](QDialog& dialog, const QString& target) { static_cast<TForm48&>(dialog).ConvertTo(1, target); }},
+        {"music cut", QStringLiteral("cut.mp3"), {}, QStringLiteral("Complete."),
+         [&](std::unique_ptr<QDialog>& dialog) {
+             auto* form = new TForm55;
+             dialog.reset(form);
+             EXPECT_TRUE(form->OpenSource(mp3));
+             form->SpinEdit1->setValue(2);
+             form->SpinEdit2->setValue(25);
+             return static_cast<QPushButton*>(nullptr);
+         },
+         [](QDialog& dialog, const QString& target) { static_cast<TForm55&>(dialog).CutTo(target); }},
     };
     // The encoder runs on the window's thread.
     if (videoReaders)
