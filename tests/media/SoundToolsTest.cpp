@@ -518,6 +518,63 @@ TEST(SoundTools, Mp3ToWavMatchesFFmpeg)
     EXPECT_FALSE(QFileInfo::exists(dir + "/m.wav"));
 }
 
+// The name typed for the WAV is written as typed, given the extension where
+// it lacks one: a final dot is the extension's own, and a "\" is a
+// character of the name. The file written, typed again, is the same file. A
+// name that names a folder is refused, naming it and why, and nothing is
+// written in the folder.
+TEST(SoundTools, Mp3ToWavWritesTheNameTypedAndRefusesAFoldersName)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("mp3towavnames"));
+    ASSERT_TRUE(MakeTone(dir + "/song.mp3", 1.0));
+    ASSERT_TRUE(QDir().mkpath(dir + "/sub"));
+    TForm11 form;
+    form.SetSource(dir + "/song.mp3");
+    struct Case {
+        const char* typed;
+        const char* written;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"party.", "party.wav"},
+        {"party 17.12.2026", "party 17.12.2026.wav"},
+        {"a\\", "a\\.wav"},
+        {"sub/", nullptr},
+        {"sub/.", nullptr},
+        {"gone/", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = dir + QLatin1Char('/') + QString::fromUtf8(c.typed);
+        for (const QString& name : {typed, c.written ? dir + QLatin1Char('/') + QString::fromUtf8(c.written) : typed}) {
+            messages.Shown.clear();
+            form.Edit2->setText(name);
+            form.BitBtn1Click();
+            ASSERT_TRUE(form.Worker->Wait());
+            if (!c.written) {
+                ASSERT_EQ(messages.Shown.size(), 1);
+                EXPECT_EQ(messages.Shown[0].Text,
+                          QStringLiteral("Cannot save as %1: it names a folder, not a file.").arg(name));
+                EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+                continue;
+            }
+            EXPECT_EQ(ShownTexts(messages), QStringList{QStringLiteral("已转换完成。")});
+            EXPECT_EQ(RunProgram(QStringLiteral("ffprobe"), {"-v", "error", dir + QLatin1Char('/') + c.written}), 0);
+        }
+    }
+    // Each name written once, nothing hidden, nothing in the folder.
+    QStringList expected{QStringLiteral("song.mp3"), QStringLiteral("sub")};
+    for (const Case& c : cases)
+        if (c.written)
+            expected << QString::fromUtf8(c.written);
+    expected.sort();
+    QStringList found = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    found.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(QDir(dir + "/sub").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 // After a conversion its bar stands full; the next source the user takes
 // or that is refused, browsed or at Start, puts it back at rest, under the
 // refusal too.
