@@ -121,15 +121,19 @@ QString FolderNameRefusalText(const QString& name)
     return QStringLiteral("Cannot save as %1: it names a folder, not a file.").arg(QDir::toNativeSeparators(name));
 }
 
+bool RefuseFolderName(QWidget* owner, TWriter writer, const QString& name)
+{
+    if (!NamesNoFile(name))
+        return false;
+    ShowWriteFailure(owner, writer, FolderNameRefusalText(name));
+    return true;
+}
+
 QString TakeOutputName(QWidget* owner, TWriter writer, const QString& chosen, const QString& ext,
                        const QString& filter)
 {
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || RefuseFolderName(owner, writer, chosen))
         return QString();
-    if (NamesNoFile(chosen)) {
-        ShowWriteFailure(owner, writer, FolderNameRefusalText(chosen));
-        return QString();
-    }
     const QString name = OutputFileName(chosen, ext, filter);
     if (name != chosen && !ConfirmReplaceMadeNames(owner, writer, {name}))
         return QString();

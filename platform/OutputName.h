@@ -33,6 +33,9 @@ QString OutputFileName(const QString& name, const QString& ext, const QString& f
 bool NamesNoFile(const QString& name);
 // "Cannot save as NAME: it names a folder, not a file."
 QString FolderNameRefusalText(const QString& name);
+// Whether name names no file; if so the refusal is told over owner in
+// writer's name.
+bool RefuseFolderName(QWidget* owner, TWriter writer, const QString& name);
 
 // OutputFileName of what the user typed or chose, for writer about to write
 // it. A name the rule changed (its extension added) under which a file stands
