@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -21,11 +20,11 @@ QString DeviceReason(const QFileDevice& device)
 {
     if (device.error() == QFileDevice::NoError)
         return QString();
-    // A file written beside its name that could not start: where the file
-    // under the name stands and cannot be written, the system says why (a
-    // read-only disk, no permission); the toolkit only that it is not
-    // writable.
-    if (qobject_cast<const QSaveFile*>(&device) && !device.isOpen()) {
+    // A write that could not start (a file written beside its name refuses
+    // to begin over a file it may not replace): where the file under the
+    // name stands and cannot be written, the system says why (a read-only
+    // disk, no permission); the toolkit only that it is not writable.
+    if (device.error() == QFileDevice::WriteError && !device.isOpen()) {
         const QByteArray name = QFile::encodeName(device.fileName());
         if (!name.isEmpty() && ::access(name.constData(), F_OK) == 0 && ::access(name.constData(), W_OK) != 0)
             return SystemReason(errno);
