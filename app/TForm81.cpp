@@ -276,7 +276,7 @@ void TForm81::Cut(bool mp4)
     const QString proposed = ChangeFileExt(source, QString()) + QStringLiteral("_%1_%2").arg(start).arg(end) + ext;
     const QString filter = ext + QStringLiteral(" (*") + ext + QStringLiteral(")");
     const QString chosen = VideoDialogChooseFile()(true, proposed, filter);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || RefuseFolderName(this, mp4 ? TWriter::ClipCutMp4 : TWriter::ClipCutAvi, chosen))
         return;
     // The cut carries the extension of its format, after every character
     // of the name chosen.

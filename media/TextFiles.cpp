@@ -1,5 +1,6 @@
 #include "media/TextFiles.h"
 
+#include "media/LrcLyrics.h"
 #include "platform/WriteFailure.h"
 
 #include <QFile>
@@ -130,22 +131,43 @@ QString ReadableText(QString text)
         text.truncate(nul);
     // A vertical tab, a form feed or an information separator (1C-1F) parts
     // the words on either side of it, as a blank does; any other control
-    // character stands between no words. A closing bracket ends a lyric tag,
-    // no word: the text after a tag begins at the separator's other side.
+    // character stands between no words. A lyric tag is no word: the text
+    // after a time tag ("[00:02.00]"), or after the tags a line begins with
+    // ("[ti:Song]"), begins at the separator's other side. Any other "]"
+    // closes bracketed words ("Chorus [x2]"), parted from the next as before.
     const auto separates = [](char16_t c) { return c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1F); };
     const auto kept = [](char16_t c) { return c >= 0x20 || c == u'\t' || c == u'\r' || c == u'\n'; };
     QString out;
     out.reserve(text.size());
     bool parted = false;
+    bool tagEnded = false;    // the last character kept closes a lyric tag
+    bool lineOfTags = true;   // the line so far is nothing but "[...]" groups
+    qsizetype open = -1;      // in out, the "[" of the group being read
     for (const QChar c : std::as_const(text)) {
         const char16_t u = c.unicode();
         if (!kept(u)) {
             parted = parted || separates(u);
             continue;
         }
-        if (parted && !c.isSpace() && !out.isEmpty() && !out.back().isSpace() && out.back() != QLatin1Char(']'))
+        if (parted && !c.isSpace() && !out.isEmpty() && !out.back().isSpace() && !tagEnded) {
             out += QLatin1Char(' ');
+            lineOfTags = lineOfTags && open >= 0;
+        }
         parted = false;
+        tagEnded = false;
+        if (u == u'\r' || u == u'\n') {
+            lineOfTags = true;
+            open = -1;
+        } else if (u == u'[') {
+            if (open < 0)
+                open = out.size();
+        } else if (u == u']' && open >= 0) {
+            std::uint32_t ms = 0;
+            tagEnded = lineOfTags || LrcTimeTag(QStringView(out).mid(open + 1), ms);
+            open = -1;
+        } else if (open < 0) {
+            lineOfTags = false;
+        }
         out += c;
     }
     return out;

@@ -21,7 +21,10 @@ QString NotTextReason(const QByteArray& bytes);
 // control characters other than tab and the line breaks (a stray escape or
 // vertical tab, the end-of-file mark 1A) are left out of it; where a
 // vertical tab, a form feed or an information separator (1C-1F) stood
-// between two words, a blank parts them ("line\x0Bone" is "line one").
+// between two words, a blank parts them ("line\x0Bone" is "line one"). A
+// lyric tag is no word: a time tag ("[00:02.00]\x0Blead" is
+// "[00:02.00]lead"), or a tag the line begins with ("[ti:x]"); bracketed
+// words are ("Chorus [x2]\x0Bnext" is "Chorus [x2] next").
 QString ReadableText(QString text);
 
 class TqzStringList : public QStringList {

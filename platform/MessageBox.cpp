@@ -61,10 +61,11 @@ MsgResult ShowMessage(QWidget* owner, const QString& text, MsgIcon icon, MsgButt
     return ShowWriterMessage(-1, owner, text, icon, buttons);
 }
 
-MsgResult ShowWriterMessage(int writer, QWidget* owner, const QString& text, MsgIcon icon, MsgButtons buttons)
+MsgResult ShowWriterMessage(int writer, QWidget* owner, const QString& text, MsgIcon icon, MsgButtons buttons,
+                            MsgDefault defaultButton)
 {
     if (g_script) {
-        g_script->Shown.push_back({text, icon, buttons, writer});
+        g_script->Shown.push_back({text, icon, buttons, writer, defaultButton});
         if (g_script->OnShown)
             g_script->OnShown(g_script->Shown.back());
         if (!g_script->Answers.isEmpty())
@@ -89,6 +90,8 @@ MsgResult ShowWriterMessage(int writer, QWidget* owner, const QString& text, Msg
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    if (defaultButton == MsgDefault::No)
+        box.setDefaultButton(QMessageBox::No);
     // A short text would make the box narrower than its title, which the
     // window's frame then cuts; the title's width (and room for the frame's
     // icon and buttons) keeps it whole. The box lays itself out anew when its

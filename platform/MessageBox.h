@@ -12,13 +12,16 @@ class QWidget;
 enum class MsgIcon { None, Information, Warning, Error, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
+// The button Enter presses: the toolkit's (the first of Ok and Yes), or No
+// for a question whose Yes loses something.
+enum class MsgDefault { Toolkit, No };
 
 MsgResult ShowMessage(QWidget* owner, const QString& text, MsgIcon icon = MsgIcon::Information,
                       MsgButtons buttons = MsgButtons::Ok);
 // The same, from the writer of an output (a TWriter of WriteFailure.h, as a
 // number): the log of a scripted responder keeps which writer spoke.
 MsgResult ShowWriterMessage(int writer, QWidget* owner, const QString& text, MsgIcon icon,
-                            MsgButtons buttons = MsgButtons::Ok);
+                            MsgButtons buttons = MsgButtons::Ok, MsgDefault defaultButton = MsgDefault::Toolkit);
 
 // A message with no owner window, from any thread: work on another thread
 // hands it to the main thread, which shows it when it next handles events.
@@ -34,6 +37,7 @@ struct ShownMessage {
     MsgIcon Icon;
     MsgButtons Buttons;
     int Writer = -1;  // the writer that reported a failure, else -1
+    MsgDefault Default = MsgDefault::Toolkit;
 };
 
 // A scripted responder: while one is installed, no box is shown; each message is

@@ -1,10 +1,10 @@
 #include "platform/OutputName.h"
 
 #include "platform/DialogFilter.h"
-#include "platform/Folders.h"
 #include "platform/WizardControls.h"
 #include "platform/WriteFailure.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 namespace {
@@ -42,9 +42,20 @@ QStringList FormatExtensions(const QString& ext, const QString& filter)
     for (const QStringList& spellings : OtherSpellings())
         if (spellings.contains(own))
             all << spellings;
+    // Lyrics are plain text: a name typed as a text file stays one.
+    if (own == QLatin1String(".lrc"))
+        all << QStringLiteral(".txt");
     all << FilterExtensions(filter);
     all.removeDuplicates();
     return all;
+}
+
+// The file's own name in an output's name: what follows the last "/". A "\"
+// is a character of a file's name like any other on this system ("a\" is
+// written "a\.mpg"), unlike in the paths the program reads from files.
+QString OutputFilePart(const QString& name)
+{
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 // Whether the name's last extension (".avi") is that of a kind of file the
@@ -82,22 +93,46 @@ bool KnownExtension(const QString& fileName)
 
 QString OutputFileName(const QString& name, const QString& ext, const QString& filter)
 {
-    if (name.isEmpty() || ext.isEmpty())
+    // A name that names a folder gets nothing: it is refused where it is
+    // taken, never written as a hidden ".mp4" inside the folder.
+    if (name.isEmpty() || ext.isEmpty() || NamesNoFile(name))
         return name;
     // A name that is nothing but an extension (".mp4") has none.
-    const QString fileName = ExtractFileName(name);
+    const QString fileName = OutputFilePart(name);
     for (const QString& known : FormatExtensions(ext, filter))
         if (fileName.endsWith(known, Qt::CaseInsensitive) && fileName.size() > known.size())
             return name;
     if (KnownExtension(fileName))
         return name.left(name.lastIndexOf(QLatin1Char('.'))) + ext;
+    // A stray dot at the end is the extension's own: "party." is "party.mp4".
+    if (fileName.endsWith(QLatin1Char('.')) && ext.startsWith(QLatin1Char('.')))
+        return name + ext.mid(1);
     return name + ext;
+}
+
+bool NamesNoFile(const QString& name)
+{
+    const QString fileName = OutputFilePart(name);
+    return fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..");
+}
+
+QString FolderNameRefusalText(const QString& name)
+{
+    return QStringLiteral("Cannot save as %1: it names a folder, not a file.").arg(QDir::toNativeSeparators(name));
+}
+
+bool RefuseFolderName(QWidget* owner, TWriter writer, const QString& name)
+{
+    if (!NamesNoFile(name))
+        return false;
+    ShowWriteFailure(owner, writer, FolderNameRefusalText(name));
+    return true;
 }
 
 QString TakeOutputName(QWidget* owner, TWriter writer, const QString& chosen, const QString& ext,
                        const QString& filter)
 {
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || RefuseFolderName(owner, writer, chosen))
         return QString();
     const QString name = OutputFileName(chosen, ext, filter);
     if (name != chosen && !ConfirmReplaceMadeNames(owner, writer, {name}))

@@ -237,7 +237,9 @@ namespace {
 bool AskReplace(int writer, QWidget* owner, const QString& fileName)
 {
     const QString text = QDir::toNativeSeparators(fileName) + QStringLiteral(" already exists.\nDo you want to replace it?");
-    return ShowWriterMessage(writer, owner, text, MsgIcon::Warning, MsgButtons::YesNo) == MsgResult::Yes;
+    // Enter, pressed by mistake, keeps the user's file.
+    return ShowWriterMessage(writer, owner, text, MsgIcon::Warning, MsgButtons::YesNo, MsgDefault::No)
+           == MsgResult::Yes;
 }
 
 } // namespace
@@ -336,6 +338,10 @@ protected:
             const QString selected = selectedFiles().value(0);
             // A folder typed is the toolkit's to open.
             const QString name = QFileInfo(selected).isDir() ? selected : OutputFileName(selected, Ext, Filter);
+            if (NamesNoFile(name) && !QFileInfo(selected).isDir()) {
+                ShowMessage(this, FolderNameRefusalText(name), MsgIcon::Error);
+                return;
+            }
             if (!name.isEmpty() && Refused(name))
                 return;
             if (!name.isEmpty() && QFileInfo(name).isFile() && !Replace(name))
@@ -351,7 +357,11 @@ protected:
         const QString whole = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
         const QString name = QFileInfo(whole).isDir() ? whole : OutputFileName(whole, Ext, Filter);
         const QFileInfo info(name);
-        if (info.isDir() || !info.dir().exists()) {
+        if (info.isDir() || NamesNoFile(name)) {
+            ShowMessage(this, FolderNameRefusalText(name), MsgIcon::Error);
+            return;
+        }
+        if (!info.dir().exists()) {
             ShowMessage(this, QStringLiteral("Cannot save as %1: its folder does not exist.").arg(name), MsgIcon::Error);
             return;
         }

@@ -3,9 +3,13 @@
 #include "platform/MessageBox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDevice>
 
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 QString SystemReason(int error)
 {
@@ -16,6 +20,15 @@ QString DeviceReason(const QFileDevice& device)
 {
     if (device.error() == QFileDevice::NoError)
         return QString();
+    // A write that could not start (a file written beside its name refuses
+    // to begin over a file it may not replace): where the file under the
+    // name stands and cannot be written, the system says why (a read-only
+    // disk, no permission); the toolkit only that it is not writable.
+    if (device.error() == QFileDevice::WriteError && !device.isOpen()) {
+        const QByteArray name = QFile::encodeName(device.fileName());
+        if (!name.isEmpty() && ::access(name.constData(), F_OK) == 0 && ::access(name.constData(), W_OK) != 0)
+            return SystemReason(errno);
+    }
     const QString text = device.errorString();
     // Qt's placeholder for a device that never said why.
     return text == QLatin1String("Unknown error") ? QString() : text;

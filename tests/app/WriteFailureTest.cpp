@@ -34,6 +34,7 @@
 #include "platform/AudioRecorder.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/OutputName.h"
 #include "platform/ModalDialog.h"
 #include "platform/WriteFailure.h"
 #include "sceneforms/TForm74.h"
@@ -214,6 +215,9 @@ void TypeIntoNextFileDialog(const QString& path)
                 static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
             else
                 static_cast<QDialog*>(dialog)->accept();
+            // A name the dialog refuses leaves it open: the user cancels.
+            if (dialog->isVisible())
+                dialog->reject();
             return true;
         },
         ModalTries);
@@ -1796,14 +1800,19 @@ const std::vector<TWriter>& WritersWithoutExtension()
     return writers;
 }
 
-// The writer of row run through its form with the name typed or chosen; the
-// file that must come of it is written, read back by its reader, and every
-// file the run put beside it keeps the name chosen whole.
-void RunOutputName(const TOutputNameRow& row, const QString& chosen, const QString& written)
+// A writer's run through its form, and the messages it showed; the forms
+// live as long as it does.
+struct TNamedRun {
+    std::unique_ptr<TRun> Run = std::make_unique<TRun>();
+    std::unique_ptr<ScriptedMessages> Messages;
+};
+
+// The writer of row run through its form with chosen, a name in dir, typed
+// or chosen; replacing a file is refused.
+TNamedRun RunWriterNamed(const TOutputNameRow& row, const QString& dir, const QString& chosen)
 {
-    SCOPED_TRACE(Named(row.Writer) + " named " + chosen.toStdString());
-    const QString dir = MakeTestDir(QStringLiteral("output-names"));
-    TRun run;
+    TNamedRun named;
+    TRun& run = *named.Run;
     run.Material = MakeTestDir(QStringLiteral("material"));
     run.Target = dir + QLatin1Char('/') + chosen;
     const TWriterRow& writer = WriterRow(row.Writer);
@@ -1811,8 +1820,12 @@ void RunOutputName(const TOutputNameRow& row, const QString& chosen, const QStri
         ScriptedMessages preparing;
         writer.Prepare(run);
     }
-    ASSERT_TRUE(run.Command) << "the row gives the command";
-    ScriptedMessages messages;
+    named.Messages = std::make_unique<ScriptedMessages>();
+    if (!run.Command) {
+        ADD_FAILURE() << "the row gives no command";
+        return named;
+    }
+    ScriptedMessages& messages = *named.Messages;
     for (const MsgResult answer : writer.Answers)
         messages.Queue(answer);
     AnswerReplaceWith(messages, MsgResult::No);
@@ -1823,6 +1836,18 @@ void RunOutputName(const TOutputNameRow& row, const QString& chosen, const QStri
             testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &ignored);
         run.Command();
     }
+    return named;
+}
+
+// The writer of row run through its form with the name typed or chosen; the
+// file that must come of it is written, read back by its reader, and every
+// file the run put beside it keeps the name chosen whole.
+void RunOutputName(const TOutputNameRow& row, const QString& chosen, const QString& written)
+{
+    SCOPED_TRACE(Named(row.Writer) + " named " + chosen.toStdString());
+    const QString dir = MakeTestDir(QStringLiteral("output-names"));
+    const TNamedRun run = RunWriterNamed(row, dir, chosen);
+    const ScriptedMessages& messages = *run.Messages;
     for (const ShownMessage& m : messages.Shown)
         EXPECT_NE(m.Icon, MsgIcon::Error) << m.Text.toStdString();
     const QString output = dir + QLatin1Char('/') + written;
@@ -1899,7 +1924,8 @@ TEST(OutputNames, EveryWriterIsClassified)
 // Each writer, through its form, writes the name typed or chosen with every
 // character it holds: a dated name keeps what follows its last dot and gets
 // the format's extension, the format's extension in capitals stays as typed,
-// and a bare name gets the extension. The output reads back as its format.
+// a bare name gets the extension, and a name ending in a dot gets it without
+// a second dot. The output reads back as its format.
 TEST(OutputNames, EveryWriterKeepsTheNameAndAddsItsExtensionOnlyWhenMissing)
 {
     REQUIRE_WRITERS();
@@ -1908,9 +1934,33 @@ TEST(OutputNames, EveryWriterKeepsTheNameAndAddsItsExtensionOnlyWhenMissing)
         const QString upper = QStringLiteral("party") + ext.toUpper();
         for (const auto& [chosen, written] :
              {std::pair{QStringLiteral("party 17.12.2026"), QStringLiteral("party 17.12.2026") + ext},
-              std::pair{upper, upper}, std::pair{QStringLiteral("party"), QStringLiteral("party") + ext}})
+              std::pair{upper, upper}, std::pair{QStringLiteral("party"), QStringLiteral("party") + ext},
+              std::pair{QStringLiteral("party."), QStringLiteral("party") + ext}})
             RunOutputName(row, chosen, written);
     }
+}
+
+// Each writer, through its form, given a name that names a folder ("gone/",
+// "gone/."), refuses it with the one message that names it and why, and
+// writes nothing: no hidden ".mp4", nothing beside it. (A folder that is
+// there, typed into a save dialog, is opened by the dialog.)
+TEST(OutputNames, EveryWriterRefusesANameThatNamesAFolder)
+{
+    REQUIRE_WRITERS();
+    for (const TOutputNameRow& row : OutputNameRows())
+        for (const QString& chosen : {QStringLiteral("gone/"), QStringLiteral("gone/.")}) {
+            SCOPED_TRACE(Named(row.Writer) + " named " + chosen.toStdString());
+            const QString dir = MakeTestDir(QStringLiteral("output-folder-names"));
+            const TNamedRun run = RunWriterNamed(row, dir, chosen);
+            const ScriptedMessages& messages = *run.Messages;
+            const QString refusal = FolderNameRefusalText(dir + QLatin1Char('/') + chosen);
+            EXPECT_EQ(std::count_if(messages.Shown.begin(), messages.Shown.end(),
+                                    [&](const ShownMessage& m) { return m.Text.contains(refusal); }),
+                      1)
+                << ShownTexts(messages).join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(FilesBelow(dir), QStringList());
+            NewAlbumModel();
+        }
 }
 
 // Every writer is either in the list of tools that read a source or named as

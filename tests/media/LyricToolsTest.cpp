@@ -1647,3 +1647,114 @@ TEST(LyricTools, AnInputNamedAsTheOutputStaysAsItWas)
         EXPECT_TRUE(messages.Shown[0].Text.startsWith(QString::fromUtf8(c.refusal))) << messages.Shown[0].Text.toStdString();
     }
 }
+
+namespace {
+
+// The lyric editor with one line, "one" at 00:01, saved through its button.
+void SaveOneLineInTheLyricEditor()
+{
+    TForm14 form;
+    form.TB->setMaximum(600000);
+    form.TB->setValue(1000);
+    form.Button5Click();
+    form.LRCLV->currentItem()->setText(1, QStringLiteral("one"));
+    QTest::mouseClick(form.Button3, Qt::LeftButton);
+}
+
+} // namespace
+
+// The LRC writers write the name typed in their save dialog. Lyrics are
+// plain text, so a text file's name stays as typed; a name without an
+// extension, or ending in a dot, gets ".lrc". A folder's name is refused in
+// the dialog, naming it and why, and nothing is written. The file written
+// reads back as the lyrics it holds.
+TEST(LyricWriters, TheNameTypedInTheSaveDialogIsTheFileWritten)
+{
+    const QString dir = MakeTestDir("lyricnames");
+    TqzKLOKRcd rcd;
+    rcd.Lines.push_back(KaraokeLine(1000, 2000, QStringLiteral("one")));
+    rcd.LineCount = 1;
+    ASSERT_TRUE(SaveKLOKFile(rcd, dir + "/song.qzklok"));
+    const std::pair<const char*, std::function<void()>> writers[] = {
+        {"lyric editor",
+         SaveOneLineInTheLyricEditor},
+        {"karaoke to LRC",
+         [&] {
+             TForm73 form;
+             form.Ck1->setChecked(false);
+             form.Edit1->setText(dir + "/song.qzklok");
+             QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+         }},
+    };
+    struct Case {
+        const char* typed;
+        const char* written;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"lyrics.txt", "lyrics.txt"}, {"Lyrics.TXT", "Lyrics.TXT"}, {"lyrics", "lyrics.lrc"},
+        {"party.", "party.lrc"},      {"lyrics.lrc", "lyrics.lrc"}, {"gone/", nullptr},
+    };
+    for (const auto& [writer, save] : writers)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(writer) + ", typed " + c.typed);
+            ScriptedMessages messages;
+            SaveDialogAnswers answers;
+            answers.state->names = QStringList{dir + QLatin1Char('/') + QString::fromUtf8(c.typed)};
+            answers.Arm();
+            save();
+            EXPECT_EQ(answers.state->dialogs, 1);
+            if (!c.written) {
+                EXPECT_EQ(ShownTexts(messages),
+                          QStringList{QStringLiteral("Cannot save as %1/gone/: it names a folder, not a file.").arg(dir)});
+                continue;
+            }
+            for (const ShownMessage& m : messages.Shown)
+                EXPECT_NE(m.Icon, MsgIcon::Error) << m.Text.toStdString();
+            const QString file = dir + QLatin1Char('/') + QString::fromUtf8(c.written);
+            TLRCList list;
+            ASSERT_TRUE(ReadLrcFile(file, list)) << file.toStdString();
+            ASSERT_EQ(list.Count, 1);
+            EXPECT_EQ(list.Items[0].Time, 1000u);
+            EXPECT_EQ(list.Items[0].Text, QStringLiteral("one"));
+            QFile::remove(file);
+        }
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("song.qzklok")});
+}
+
+// The save dialog's question before replacing a file has No as its default
+// button: Enter, pressed by mistake, keeps the user's file and the dialog
+// stays for another name; Yes, pressed, replaces it.
+TEST(LyricWriters, EnterOnTheReplaceQuestionKeepsTheFile)
+{
+    const QString dir = MakeTestDir("replacedefault");
+    const QString file = dir + "/mine.lrc";
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes pressed" : "Enter pressed");
+        ASSERT_TRUE(WriteTestFile(file, "[ti:mine]\r\n"));
+        QString asked;
+        bool noByDefault = false;
+        // The real box, as the user meets it: no scripted answers.
+        OnNextModalWidget(
+            [&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (!box)
+                    return false;
+                asked = box->text();
+                noByDefault = box->defaultButton() == box->button(QMessageBox::No);
+                if (yes)
+                    box->button(QMessageBox::Yes)->click();
+                else
+                    QTest::keyClick(box, Qt::Key_Return);
+                return true;
+            },
+            ModalTries);
+        SaveDialogAnswers answers;
+        answers.state->names = QStringList{file};
+        answers.Arm();
+        SaveOneLineInTheLyricEditor();
+        EXPECT_EQ(asked, file + QStringLiteral(" already exists.\nDo you want to replace it?"));
+        EXPECT_TRUE(noByDefault);
+        EXPECT_EQ(ReadTestFile(file) == "[ti:mine]\r\n", !yes);
+    }
+}

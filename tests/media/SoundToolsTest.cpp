@@ -1,23 +1,30 @@
 // The sound tools: joining MP3 and WAV files, the lyrics beside a join, and
 // MP3 to WAV, each output read back by ffprobe/ffmpeg.
 #include "media/LrcLyrics.h"
+#include "media/Mp3ToWav.h"
 #include "media/SoundTools.h"
 #include "media/TForm11.h"
 #include "media/TForm15.h"
 #include "media/TForm16.h"
 #include "platform/MessageBox.h"
+#include "platform/WriteFailure.h"
 #include "tests/media/VideoMusicTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -570,6 +577,108 @@ TEST(SoundTools, Mp3ToWavShowsTheNameItWrites)
         }
         EXPECT_EQ(form.Edit2->text().toStdString(), written.toStdString());
     }
+}
+
+// The name typed for the WAV is written as typed, given the extension where
+// it lacks one: a final dot is the extension's own, and a "\" is a
+// character of the name. The file written, typed again, is the same file. A
+// name that names a folder is refused, naming it and why, and nothing is
+// written in the folder.
+TEST(SoundTools, Mp3ToWavWritesTheNameTypedAndRefusesAFoldersName)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("mp3towavnames"));
+    ASSERT_TRUE(MakeTone(dir + "/song.mp3", 1.0));
+    ASSERT_TRUE(QDir().mkpath(dir + "/sub"));
+    TForm11 form;
+    form.SetSource(dir + "/song.mp3");
+    struct Case {
+        const char* typed;
+        const char* written;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"party.", "party.wav"},
+        {"party 17.12.2026", "party 17.12.2026.wav"},
+        {"a\\", "a\\.wav"},
+        {"sub/", nullptr},
+        {"sub/.", nullptr},
+        {"gone/", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = dir + QLatin1Char('/') + QString::fromUtf8(c.typed);
+        for (const QString& name : {typed, c.written ? dir + QLatin1Char('/') + QString::fromUtf8(c.written) : typed}) {
+            messages.Shown.clear();
+            form.Edit2->setText(name);
+            form.BitBtn1Click();
+            ASSERT_TRUE(form.Worker->Wait());
+            if (!c.written) {
+                ASSERT_EQ(messages.Shown.size(), 1);
+                EXPECT_EQ(messages.Shown[0].Text,
+                          QStringLiteral("Cannot save as %1: it names a folder, not a file.").arg(name));
+                EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
+                continue;
+            }
+            EXPECT_EQ(ShownTexts(messages), QStringList{QStringLiteral("已转换完成。")});
+            EXPECT_EQ(RunProgram(QStringLiteral("ffprobe"), {"-v", "error", dir + QLatin1Char('/') + c.written}), 0);
+        }
+    }
+    // Each name written once, nothing hidden, nothing in the folder.
+    QStringList expected{QStringLiteral("song.mp3"), QStringLiteral("sub")};
+    for (const Case& c : cases)
+        if (c.written)
+            expected << QString::fromUtf8(c.written);
+    expected.sort();
+    QStringList found = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    found.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(QDir(dir + "/sub").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// An older WAV under the name that cannot be written is named with the
+// system's reason ("Permission denied", "Read-only file system"), not only as
+// "not writable", and stays as it was. The conversion runs as a user who may
+// not write it (a child process that gives up root's rights).
+TEST(SoundTools, Mp3ToWavOverAFileThatCannotBeWrittenSaysWhy)
+{
+    REQUIRE_FFMPEG();
+    const QString dir = MakeTestDir(QStringLiteral("mp3towavreadonly"));
+    const QString mp3 = dir + "/song.mp3", wav = dir + "/old.wav";
+    ASSERT_TRUE(MakeTone(mp3, 1.0));
+    ASSERT_TRUE(WriteTestFile(wav, "earlier"));
+    ASSERT_TRUE(QFile::setPermissions(wav, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(mp3, QFile::permissions(mp3) | QFileDevice::ReadOther));
+    // The user the child becomes passes through the tests' private folder.
+    const QFileDevice::Permissions rootPermissions = QFile::permissions(TestRoot());
+    ASSERT_TRUE(QFile::setPermissions(TestRoot(), rootPermissions | QFileDevice::ExeOther));
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(TestRoot(), rootPermissions); });
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        QString errorText;
+        const bool ok = ConvertMp3ToWav(mp3, wav, [](int) {}, errorText, nullptr);
+        const QByteArray said = errorText.toUtf8();
+        [[maybe_unused]] const ssize_t written = ::write(pipe[1], said.constData(), static_cast<size_t>(said.size()));
+        ::_exit(ok ? 1 : 0);
+    }
+    ::close(pipe[1]);
+    QByteArray said;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(pipe[0], chunk, sizeof chunk)) > 0;)
+        said.append(chunk, n);
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the conversion wrote over the file";
+    EXPECT_EQ(QString::fromUtf8(said), CannotWriteText(wav, SystemReason(EACCES)));
+    EXPECT_EQ(ReadTestFile(wav), QByteArray("earlier"));
 }
 
 // After a conversion its bar stands full; the next source the user takes

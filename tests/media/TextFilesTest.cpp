@@ -93,7 +93,8 @@ TEST(TqzStringList, StreamIsReadFromItsBeginning)
 // stray control character (vertical tab, escape, SOH, a form feed, the
 // end-of-file mark) is left out of its line, and NULs or end-of-file marks
 // may pad the end. A vertical tab, a form feed or an information separator
-// between two words leaves a blank between them.
+// between two words leaves a blank between them; a lyric tag before it is no
+// word.
 TEST(TqzStringList, OnlyBinaryFilesAreRefusedAndStrayControlsAreLeftOut)
 {
     auto picture = [](const char* format) {
@@ -132,8 +133,17 @@ TEST(TqzStringList, OnlyBinaryFilesAreRefusedAndStrayControlsAreLeftOut)
          QByteArray("\x0B[00:01.00]a \x0B" "b\x1F\x0B" "c\x1B\x0C\x01" "d\x0B\r\n\x0C\x1C[00:02.00]e\x1D" "f\x1E" "g"),
          nullptr,
          {"[00:01.00]a b c d", "[00:02.00]e f g"}},
+        // A tag is no word: the text after a time tag, or after the tags a
+        // line begins with, starts at the separator's other side; words in
+        // brackets are words.
         {"a separator right after a tag", QByteArray("[00:02.00]\x0Blead\r\n[ti:x]\x1F" "y [b]\x0C" "c"), nullptr,
-         {"[00:02.00]lead", "[ti:x]y [b]c"}},
+         {"[00:02.00]lead", "[ti:x]y [b] c"}},
+        {"a separator after tags and after bracketed words",
+         QByteArray("[00:01.00][00:05.00]\x0C" "both\r\n[ar:Someone]\x0BSong\r\n[00:02.00]Chorus [x2]\x0Bnext\r\n"
+                    "Chorus [x2]\x1Fnext\r\n[00:03.00]a[00:04.00]\x0B" "b [c]\x0B[00:06.00]\x0B" "d"),
+         nullptr,
+         {"[00:01.00][00:05.00]both", "[ar:Someone]Song", "[00:02.00]Chorus [x2] next", "Chorus [x2] next",
+          "[00:03.00]a[00:04.00]b [c] [00:06.00]d"}},
         {"UTF-16 with a form feed", Utf16Le(QStringLiteral("[00:01.00]one\x0Ctwo")), nullptr, {"[00:01.00]one two"}},
         {"an escape and SOH", QByteArray("[ti:T]\n[00:01.00]one \x1B[1mtwo\x01\n"), nullptr,
          {"[ti:T]", "[00:01.00]one [1mtwo"}},

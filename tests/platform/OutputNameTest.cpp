@@ -44,13 +44,33 @@ TEST(OutputName, KeepsEveryCharacterAndAddsTheFormatsExtensionOnlyWhenMissing)
         // name ending in a dot.
         {"/a.b/party", ".mp4", "", "/a.b/party.mp4"},
         {"/v/.mp4", ".mp4", "", "/v/.mp4.mp4"},
-        {"/v/party.", ".mp4", "", "/v/party..mp4"},
+        {"/v/party.", ".mp4", "", "/v/party.mp4"},
+        {"/v/party...", ".mp4", "", "/v/party...mp4"},
+        {"/v/Party.", ".qzalbumScenes", "", "/v/Party.qzalbumScenes"},
+        // A "\\" is a character of the file's name like any other.
+        {"/v/a\\", ".mpg", "", "/v/a\\.mpg"},
+        {"/v/a\\b.avi", ".mp4", "", "/v/a\\b.mp4"},
+        {"/v/sub\\.", ".wav", "", "/v/sub\\.wav"},
+        // A name that names a folder takes nothing (it is refused where it
+        // is taken).
+        {"/v/sub/", ".wav", "", "/v/sub/"},
+        {"/v/sub/.", ".wav", "", "/v/sub/."},
+        {"/v/sub/..", ".wav", "", "/v/sub/.."},
+        {"/", ".wav", "", "/"},
+        // LRC lyrics are plain text: a text file's name stays as typed.
+        {"/l/lyrics.txt", ".lrc", "LRC歌词文件|*.lrc", "/l/lyrics.txt"},
+        {"/l/lyrics.TXT", ".lrc", "", "/l/lyrics.TXT"},
+        {"/l/lyrics.srt", ".lrc", "", "/l/lyrics.lrc"},
+        {"/l/notes.txt", ".wav", "", "/l/notes.wav"},
         // Nothing chosen, or no extension to give.
         {"", ".mp4", "", ""},
         {"/v/party 17.12.2026", "", "", "/v/party 17.12.2026"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(OutputFileName(QString::fromUtf8(c.Name), QString::fromUtf8(c.Ext), QString::fromUtf8(c.Filter)),
-                  QString::fromUtf8(c.Written))
-            << c.Name << " as " << c.Ext;
+    for (const Case& c : cases) {
+        const QString ext = QString::fromUtf8(c.Ext), filter = QString::fromUtf8(c.Filter);
+        const QString written = OutputFileName(QString::fromUtf8(c.Name), ext, filter);
+        EXPECT_EQ(written, QString::fromUtf8(c.Written)) << c.Name << " as " << c.Ext;
+        // The rule taken again on its own result gives it back.
+        EXPECT_EQ(OutputFileName(written, ext, filter), written) << c.Name << " as " << c.Ext;
+    }
 }
