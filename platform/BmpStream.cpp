@@ -231,8 +231,6 @@ bool BmpHeaderPresent(std::span<const std::uint8_t> b)
         return false;
     if (headerSize == 12)
         return U16(b, 18) >= 1 && U16(b, 20) != 0;
-    if (b.size() < FileHeaderSize + 12)
-        return false;
     return static_cast<std::int32_t>(U32(b, 18)) >= 1 && U32(b, 22) != 0;
 }
 
