@@ -4,12 +4,12 @@
 // an embellishment, a particle or scene picture, a Flash picture) or that a
 // package is about to store is held to the rule the Add command reads photos
 // by, and is read by it: the program's picture readers must read it, and it
-// stands as the album's photos stand, turned by its EXIF orientation. A file
-// they refuse (it announces more pixels than a picture may have, it is no
-// picture - a text file of any name among them -, its header or data are
-// damaged) is refused where it is chosen, with one message naming the file
-// and the reason, and the chooser keeps what it held; a package never stores
-// a picture its player cannot show.
+// stands as the album's photos stand, turned by its orientation (EXIF, or a
+// TIFF's own). A file they refuse (it announces more pixels than a picture
+// may have, it is no picture - a text file of any name among them -, its
+// header or data are damaged) is refused where it is chosen, with one
+// message naming the file and the reason, and the chooser keeps what it
+// held; a package never stores a picture its player cannot show.
 #include "album/PictureRoutines.h"
 #include "platform/PictureFile.h"
 
@@ -67,12 +67,13 @@ const PictureKind* PictureKindTaken(const QString& fileName);
 QString FileKindExtension(const QString& fileName);
 
 // The one reading of a chosen picture: ReadPictureDrawn turning it upright
-// by its EXIF orientation (JPEG, PNG, WebP), as the album's photos are read.
+// by its orientation (the EXIF orientation of a JPEG, PNG or WebP, a TIFF's
+// own), as the album's photos are read.
 bool ReadChosenPicture(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture,
                        QString* why = nullptr, QSize* stored = nullptr);
 
 // The bytes a package stores for a chosen picture its player draws as it
-// finds it: the file's own bytes when no EXIF orientation turns them, else
+// finds it: the file's own bytes when no orientation turns them, else
 // the picture upright (ReadChosenPicture, within maxSide), encoded again: a
 // PNG as a PNG, every other kind as a JPEG at the program's quality. Empty,
 // with why, when the file cannot be read.
@@ -92,8 +93,8 @@ bool ReadChosenBmp(const QString& fileName, Bitmap& picture, int maxSide, QStrin
 // when it stores the file's own bytes.
 QString ReencodedPictureSuffix(const QString& fileName);
 
-// Whether the picture in fileName is turned or mirrored by an EXIF
-// orientation: what ChosenPictureBytes stores of it is then no longer the
+// Whether the picture in fileName is turned or mirrored by its orientation
+// (PictureOrientation: EXIF, or a TIFF's own): what ChosenPictureBytes stores of it is then no longer the
 // file's own bytes.
 bool ChosenPictureTurned(const QString& fileName);
 

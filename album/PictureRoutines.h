@@ -29,8 +29,9 @@ DrawnSizeOf ReducedOrWhole(const DrawnSizeOf& drawnSize);
 
 // Reads a picture file of any format the program reads at the size it is
 // drawn (drawnSize asked with the size the file announces). AsStored gives the
-// picture as its file stores it; Upright turns it by its EXIF orientation
-// (PictureOrientation: JPEG, PNG or WebP), as a photo and every picture
+// picture as its file stores it; Upright turns it by its orientation
+// (PictureOrientation: a JPEG's, PNG's or WebP's EXIF orientation, a TIFF's
+// own), as a photo and every picture
 // chosen from outside (ReadChosenPicture) is shown, and measures it so,
 // drawnSize asked with the size as shown. The picture comes out at exactly
 // that size, with its alpha (Format_RGB32 when opaque). stored, when given,

@@ -10,7 +10,8 @@
 //           thumbnail is there, against reading the album file's bytes; beside
 //           it the album read with every thumbnail drawn first, as a reference.
 // Targets: an import no slower than the plain decode nor than vipsthumbnail; a
-// usable window within 1.5 times the plain read. Files are made by the
+// usable window within 1.5 times the plain read; every thumbnail there no
+// later than the reference draws them. Files are made by the
 // benchmark in a temporary folder and read once before timing, so every side
 // works from the page cache. With "busy" threads given, as many threads spin
 // during the open timings to show the figures on a loaded machine.
@@ -490,8 +491,10 @@ int main(int argc, char** argv)
                 return -1.0;
             const double usable = Ms(start, std::chrono::steady_clock::now());
             onScreen = albumPhotos - window.PendingThumbnails();
-            while (window.PendingThumbnails() > 0)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            // Waited for as the program's own event loop waits: idle between
+            // looks. Spinning on the count here took a processor from the
+            // workers, which a user's idle window never does.
+            QTest::qWaitFor([&] { return window.PendingThumbnails() == 0; }, 600000);
             allMs = Ms(start, std::chrono::steady_clock::now());
             return usable;
         });
@@ -530,9 +533,10 @@ int main(int argc, char** argv)
         const double ratio = f.UsableMs / f.ReadMs;
         std::printf("open %5d photos (%.0f MB): plain read %7.1f ms | window usable %7.1f ms, ratio %5.2f, target <= 1.50 "
                     "%s, %d thumbnails there | all thumbnails %7.1f ms (%.2f x read) | reference, every thumbnail "
-                    "first %7.1f ms (%.2f x read)\n",
+                    "first %7.1f ms (%.2f x read) | all / reference %5.2f, target <= 1.00 %s\n",
                     f.Photos, f.MegaBytes, f.ReadMs, f.UsableMs, ratio, ratio <= 1.5 ? "met" : "MISSED", f.OnScreen,
-                    f.AllMs, f.AllMs / f.ReadMs, f.EveryFirstMs, f.EveryFirstMs / f.ReadMs);
+                    f.AllMs, f.AllMs / f.ReadMs, f.EveryFirstMs, f.EveryFirstMs / f.ReadMs, f.AllMs / f.EveryFirstMs,
+                    f.AllMs <= f.EveryFirstMs ? "met" : "MISSED");
     }
     return 0;
 }

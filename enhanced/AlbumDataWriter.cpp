@@ -120,7 +120,8 @@ const QStringList VideoExtensions = {".avi", ".mpg", ".mpeg", ".mp4", ".mov", ".
 // Whether the player would draw a still picture from outside otherwise than
 // the program shows it, so that the package stores it as a BMP: a kind it
 // does not draw from its own bytes (PictureKinds: PNG, TIFF, WebP), a CMYK
-// JPEG, or a picture an EXIF orientation turns (the program shows it upright).
+// JPEG, or a picture its orientation turns, EXIF or a TIFF's own (the
+// program shows it upright).
 // The kind is what the file's bytes are, whatever its name says; a file that
 // is no picture of the list goes to its own reader.
 bool StoredAsBmp(const QString& file)

@@ -143,6 +143,12 @@ void TForm11::BitBtn1Click()
         Edit2->setFocus();
         return;
     }
+    // The box shows the name written. One the rule gave is still the
+    // program's: a file under it is replaced only after the question.
+    if (target != typed) {
+        Edit2->setText(target);
+        MadeOutput = target;
+    }
     if (IsSameFile(source, target)) {
         ShowMessage(this, QStringLiteral("转换后输出的WAV文件不能是要转换的MP3文件！"), MsgIcon::Error);
         Edit2->setFocus();

@@ -15,9 +15,11 @@
 // - IFD1 describes the embedded thumbnail and plays no part;
 // - segments after the frame header belong to no header and play no part.
 // PNG and WebP files hold the same block in a chunk of their own; which
-// chunk counts is platform/PictureOrientation's.
+// chunk counts is platform/PictureOrientation's. A TIFF file is that layout
+// itself: its first directory's entry is read by the same rule.
 #include "platform/JpegLayout.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,6 +56,30 @@ inline bool IntegerValue(const unsigned char* at, unsigned type, bool little, st
     return true;
 }
 
+// The orientation among count entries of a directory, from its first entry
+// at e: a TIFF's (and an EXIF block's) of 12 bytes, a BigTIFF's of 20 (its
+// counts and values take 8 bytes), in byte order little or big. 0 when none
+// counts.
+inline int EntriesOrientation(const unsigned char* e, std::size_t count, bool little, bool bigTiff)
+{
+    const std::size_t size = bigTiff ? 20 : 12, countBytes = bigTiff ? 8 : 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char* entry = e + size * i;
+        const auto at = [&](std::size_t offset, std::size_t bytes) {
+            std::uint64_t value = 0;
+            for (std::size_t b = 0; b < bytes; ++b)
+                value |= std::uint64_t(entry[offset + (little ? b : bytes - 1 - b)]) << (8 * b);
+            return value;
+        };
+        // One integer, held in the entry's value bytes.
+        std::int64_t value = 0;
+        if (at(0, 2) == 0x0112 && at(4, countBytes) == 1 &&
+            IntegerValue(entry + 4 + countBytes, unsigned(at(2, 2)), little, value) && value >= 1 && value <= 8)
+            return int(value);
+    }
+    return 0;
+}
+
 // The orientation an EXIF block holds: the bytes after "Exif\0\0", from the
 // TIFF header on. 0 when it holds none.
 inline int TiffOrientation(const unsigned char* t, std::size_t n)
@@ -75,18 +101,9 @@ inline int TiffOrientation(const unsigned char* t, std::size_t n)
     const std::uint32_t ifd = u32(4);
     if (ifd > n || n - ifd < 2)
         return 0;
-    const std::size_t count = u16(ifd);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t entry = ifd + 2 + 12 * i;
-        if (entry > n || n - entry < 12)
-            break;
-        // One integer, held in the entry's four value bytes.
-        std::int64_t value = 0;
-        if (u16(entry) == 0x0112 && u32(entry + 4) == 1 && IntegerValue(t + entry + 8, u16(entry + 2), little, value) &&
-            value >= 1 && value <= 8)
-            return int(value);
-    }
-    return 0;
+    // The entries the block holds whole.
+    const std::size_t count = std::min<std::size_t>(u16(ifd), (n - ifd - 2) / 12);
+    return EntriesOrientation(t + ifd + 2, count, little, false);
 }
 
 // The orientation of an EXIF block as a PNG eXIf chunk or a WebP EXIF chunk

@@ -167,9 +167,8 @@ public:
 
     // The opaque black and white pixels of row y, given as bits (the first
     // pixel the highest bit of the first byte; a 1 white when oneIsWhite,
-    // else black), laid right to left when mirrored: what Add takes of
-    // them, counted a byte at a time.
-    void AddBits(int y, const unsigned char* bits, bool oneIsWhite, bool mirrored)
+    // else black): what Add takes of them, counted a byte at a time.
+    void AddBits(int y, const unsigned char* bits, bool oneIsWhite)
     {
         if (y < 0 || y >= stored_.height())
             return;
@@ -179,7 +178,7 @@ public:
             const QRgb one = oneIsWhite ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
             const QRgb zero = oneIsWhite ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
             for (int x = 0; x < width; ++x)
-                line[mirrored ? width - 1 - x : x] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? one : zero;
+                line[x] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? one : zero;
             return;
         }
         // A row all white or all black (a fax's margins and blank lines)
@@ -205,14 +204,14 @@ public:
         // Each block's ones between the edge it shares with the block before
         // and its other edge: of rows in order, its white pixels counted for
         // the band (its sums made of them once, as the band is written).
-        std::uint32_t edge = before(mirrored ? width : 0);
+        std::uint32_t edge = before(0);
         if (sequential_) {
             ++bitRows_;
             std::uint32_t* whites = whites_.data();
             for (int lo = 0; lo < width; lo += k_, ++whites) {
                 const int hi = std::min(lo + k_, width);
-                const std::uint32_t next = before(mirrored ? width - hi : hi);
-                const std::uint32_t ones = mirrored ? edge - next : next - edge;
+                const std::uint32_t next = before(hi);
+                const std::uint32_t ones = next - edge;
                 edge = next;
                 *whites += oneIsWhite ? ones : std::uint32_t(hi - lo) - ones;
             }
@@ -221,8 +220,8 @@ public:
         std::uint64_t* cell = SumsOfRow(y);
         for (int lo = 0; lo < width; lo += k_, cell += 4) {
             const int hi = std::min(lo + k_, width);
-            const std::uint32_t next = before(mirrored ? width - hi : hi);
-            const std::uint64_t ones = mirrored ? edge - next : next - edge;
+            const std::uint32_t next = before(hi);
+            const std::uint64_t ones = next - edge;
             edge = next;
             const std::uint64_t n = std::uint64_t(hi - lo), white = oneIsWhite ? ones : n - ones;
             cell[0] += white * 255;
@@ -840,30 +839,6 @@ TIFF* OpenTiff(TiffSource& source, const QByteArray& name, TiffMessages& message
     return tiff;
 }
 
-// How libtiff lays a page stored in an orientation when asked for the top-left
-// origin: it mirrors, it never turns.
-struct TiffFlip {
-    bool Mirrored = false;     // left and right swapped
-    bool UpsideDown = false;   // top and bottom swapped
-};
-
-TiffFlip FlipOf(std::uint16_t orientation)
-{
-    switch (orientation) {
-    case ORIENTATION_TOPRIGHT:
-    case ORIENTATION_RIGHTTOP:
-        return {true, false};
-    case ORIENTATION_BOTRIGHT:
-    case ORIENTATION_RIGHTBOT:
-        return {true, true};
-    case ORIENTATION_BOTLEFT:
-    case ORIENTATION_LEFTBOT:
-        return {false, true};
-    default:
-        return {};
-    }
-}
-
 // The most bytes a codec can make of one byte it stores, with room to spare;
 // rowBytes, the bytes of a decoded row.
 std::uint64_t MostBytesPerStoredByte(std::uint16_t compression, std::uint64_t rowBytes)
@@ -896,7 +871,6 @@ std::uint64_t MostBytesPerStoredByte(std::uint16_t compression, std::uint64_t ro
 // How a TIFF page is read, decided from its tags before any pixel is read.
 struct TiffPage {
     QSize Size;
-    TiffFlip Flip;
     bool Rgba = false;             // libtiff's RGBA reader takes it
     bool Tiled = false;
     int BandRows = 1;              // the rows of a strip, or of a row of tiles
@@ -1185,9 +1159,6 @@ bool PlanTiffPage(TIFF* tiff, std::uint64_t fileSize, TIFFRGBAImage& image, Tiff
             why += QLatin1Char('.');
         return false;
     }
-    std::uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
-    page.Flip = FlipOf(orientation);
     page.Tiled = TIFFIsTiled(tiff);
     std::uint32_t rows = 0, across = width;
     if (page.Tiled) {
@@ -1251,8 +1222,9 @@ int Premultiplied(int colour, int alpha)
 }
 
 // The pixels of one strip, or of one row of tiles, gathered in libtiff's
-// packing (TIFFGetR ...), premultiplied, then handed to the reducer as
-// libtiff's whole decode lays them: mirrored as the page's orientation asks.
+// packing (TIFFGetR ...), premultiplied, then handed to the reducer as the
+// page stores them, its first row on top: the page's orientation turns it as
+// any picture's does (PictureOrientation), after it is read.
 // Of a bilevel page the band holds the bits libtiff decodes, a byte eight
 // pixels, and hands them on so.
 class TiffBands {
@@ -1317,9 +1289,9 @@ private:
     {
         const int width = page_.Size.width();
         for (int r = 0; r < rows_; ++r) {
-            const int row = page_.Flip.UpsideDown ? page_.Size.height() - 1 - (y_ + r) : y_ + r;
+            const int row = y_ + r;
             if (page_.Bilevel) {
-                reducer_.AddBits(row, bits_.data() + std::size_t(r) * BitStride(), page_.OneIsWhite, page_.Flip.Mirrored);
+                reducer_.AddBits(row, bits_.data() + std::size_t(r) * BitStride(), page_.OneIsWhite);
                 continue;
             }
             const std::uint32_t* in = band_.data() + std::size_t(r) * std::size_t(width);
@@ -1340,7 +1312,7 @@ private:
                     pixels_[std::size_t(x)] =
                         qRgba(int(TIFFGetR(in[x])), int(TIFFGetG(in[x])), int(TIFFGetB(in[x])), int(TIFFGetA(in[x])));
             }
-            reducer_.Add(row, page_.Flip.Mirrored ? width - 1 : 0, page_.Flip.Mirrored ? -1 : 1, pixels_.data(), width);
+            reducer_.Add(row, 0, 1, pixels_.data(), width);
         }
         rows_ = 0;
     }
@@ -1437,9 +1409,8 @@ bool ReadTiffRgba(TiffRgbaRead& read, const TiffPage& page, BoxReducer& reducer,
         read.Image.put.separate = PutSeparate;
     }
     // libtiff is asked for the page's own orientation, so that it mirrors
-    // nothing; the bands are mirrored on their way to the reducer. The raster
-    // it is given is only offset and handed to the put routine, which does not
-    // use it.
+    // nothing: the page comes as stored. The raster it is given is only
+    // offset and handed to the put routine, which does not use it.
     read.Image.req_orientation = read.Image.orientation;
     std::uint32_t unused = 0;
     read.Image.stoponerr = pastFailures ? 0 : 1;

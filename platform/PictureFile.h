@@ -65,7 +65,9 @@ using PictureReduction = std::function<int(QSize stored)>;
 using PictureScaledSize = std::function<QSize(QSize stored)>;
 
 // Decodes a PNG, GIF (its first frame on its screen), TIFF (its first page),
-// WebP or other picture reduced by reductionFor's factor. The picture comes
+// WebP or other picture reduced by reductionFor's factor, as its file stores
+// it, its first row on top: the turn an orientation asks for
+// (PictureOrientation, a TIFF's Orientation among them) is the caller's. The picture comes
 // out as QImage::Format_RGB32 when every pixel is opaque, else with its alpha
 // (Format_ARGB32 as the file stores it, or premultiplied). stored, when given, gets the size the file
 // announces; covered, how much of the picture the file's picture covers, in

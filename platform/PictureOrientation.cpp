@@ -2,6 +2,7 @@
 
 #include "platform/ExifOrientation.h"
 #include "platform/FileBytes.h"
+#include "platform/PictureFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -224,22 +226,64 @@ int WebpOrientation(QIODevice& device)
     return 1;
 }
 
+// A TIFF's own Orientation entry, of its first directory (the page the
+// reader shows), in a TIFF or a BigTIFF: the entry an EXIF block keeps in
+// the same layout, read by the same rule. Only the directory's first 4,096
+// entries are looked at: the entries stand in the order of their tags, and
+// the orientation's (274) is among the first.
+int TiffFileOrientation(QIODevice& device)
+{
+    constexpr std::uint64_t MostEntries = 4096;
+    const QByteArray head = ReadAt(device, 0, 16);
+    if (head.size() < 8)
+        return 1;
+    const bool little = head[0] == 'I';
+    const unsigned char* h = Data(head);
+    const auto number = [little](const unsigned char* at, int bytes) {
+        std::uint64_t value = 0;
+        for (int b = 0; b < bytes; ++b)
+            value |= std::uint64_t(at[little ? b : bytes - 1 - b]) << (8 * b);
+        return value;
+    };
+    const bool bigTiff = number(h + 2, 2) == 43;
+    if (bigTiff && (head.size() < 16 || number(h + 4, 2) != 8))
+        return 1;
+    const std::uint64_t ifd = bigTiff ? number(h + 8, 8) : number(h + 4, 4);
+    const int countBytes = bigTiff ? 8 : 2;
+    const qint64 entryBytes = bigTiff ? 20 : 12;
+    if (ifd > std::uint64_t(std::numeric_limits<qint64>::max()) - 8 ||
+        (!device.isSequential() && qint64(ifd) >= device.size()))
+        return 1;
+    const QByteArray counted = ReadAt(device, qint64(ifd), countBytes);
+    if (counted.size() < countBytes)
+        return 1;
+    const std::uint64_t count = std::min(number(Data(counted), countBytes), MostEntries);
+    const QByteArray entries = ReadAt(device, qint64(ifd) + countBytes, qint64(count) * entryBytes);
+    const int o = exif::EntriesOrientation(Data(entries), std::size_t(entries.size() / entryBytes), little, bigTiff);
+    return o == 0 ? 1 : o;
+}
+
 } // namespace
 
 int PictureOrientation(QIODevice& device)
 {
-    const QByteArray head = ReadAt(device, 0, 12);
+    const QByteArray head = ReadAt(device, 0, 16);
     if (IsJpeg(head)) {
         device.seek(0);
         QByteArray bytes;
         ReadDeviceBytes(device, AnyDeviceSize, bytes);
         return exif::JpegOrientation(Data(bytes), std::size_t(bytes.size()));
     }
-    if (Starts(head, "\x89PNG\r\n\x1A\n", 8))
+    switch (PictureDataKind(head)) {
+    case PictureFileKind::Png:
         return PngOrientation(device);
-    if (Starts(head, "RIFF", 4) && Starts(head, "WEBP", 4, 8))
+    case PictureFileKind::Webp:
         return WebpOrientation(device);
-    return 1;
+    case PictureFileKind::Tiff:
+        return TiffFileOrientation(device);
+    default:
+        return 1;
+    }
 }
 
 int PictureOrientation(const QByteArray& bytes)

@@ -2,8 +2,9 @@
 // The EXIF orientation a picture carries, whatever its format, and the one
 // turn that stands it upright. Every reader of a photo asks here: a JPEG's
 // header, a PNG's or a WebP's chunks all give their EXIF block to the same
-// reading of it (exif::TiffOrientation), and the picture is turned by the
-// same function.
+// reading of it (exif::TiffOrientation), a TIFF its own first directory
+// (the same layout, the same entry, the same meaning), and the picture is
+// turned by the same function.
 //
 // Which block counts, by format (the first bytes decide, not the name):
 // - JPEG: the EXIF APP1 blocks ahead of the frame header (exif::JpegOrientation);
@@ -11,8 +12,10 @@
 //   after the picture data too); a file without one may keep its EXIF block
 //   as hexadecimal text in a tEXt or zTXt chunk named "Raw profile type exif";
 // - WebP: the EXIF chunk of an extended file whose header says it has one;
-// - every other format gives 1: a TIFF is turned by libtiff as it is read,
-//   GIF and BMP hold no EXIF block.
+// - TIFF (and BigTIFF): the Orientation entry of its first directory, whose
+//   page the reader shows; the reader lays the page as stored, as every
+//   format's reader does, and leaves the turn to this rule;
+// - every other format gives 1: GIF and BMP hold no EXIF block.
 // A chunk counts only when the file holds all of it; the walk stops at the
 // first chunk that runs past the file's end. Only the first MiB of a block is
 // read: its first directory stands at its start.

@@ -472,7 +472,7 @@ TBookExePackage::TBookExePackage() : StubFolder(ProgramFolder()) {}
 
 namespace {
 
-// The book's settings with every picture an EXIF orientation turns replaced
+// The book's settings with every picture its orientation turns replaced
 // by an upright copy of ours (ChosenPictureBytes), kept in copies for this
 // write only: the player draws a picture as its file stores it, the program
 // shows it upright. A picture that cannot be copied stays as it is.

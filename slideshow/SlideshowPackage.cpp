@@ -397,9 +397,9 @@ bool TAlbumExePackage::MakeExe(const QString& fileName, TAlbumExeSource& source)
                 return false;
             for (int i : present) {
                 const QString& file = clips.FileNames[i];
-                // A picture an EXIF orientation turns is stored upright, as
-                // the program shows it, under the kind of its new bytes;
-                // every other clip as its file holds it.
+                // A picture its orientation turns (EXIF, or a TIFF's own) is
+                // stored upright, as the program shows it, under the kind of
+                // its new bytes; every other clip as its file holds it.
                 const QString again = ReencodedPictureSuffix(file);
                 const QByteArray upright =
                     again.isEmpty() ? QByteArray() : ChosenPictureBytes(file, PackagedPhotoMaxSide);

@@ -67,6 +67,9 @@ const char* const MakingVideoText = "正在生成视频...";
 const char* const ConvertingMp3Text = "正在转换MP3为Wav...";
 const char* const ProcessingWavText = "正在处理Wav...";
 const char* const MergingText = "正在合成视频与音频....";
+// Said of a music that cannot be the video's, when it is chosen or typed and
+// at Generate alike, before the file and the reason (a folder among them).
+const char* const NoMusicText = "请设置正确的背景音乐文件位置。";
 
 } // namespace
 
@@ -233,7 +236,7 @@ bool TForm26::TakeMusic(const QString& file)
 {
     // A music that is none is named with the reason; the music chosen before
     // stays, with its lyrics.
-    if (RefuseSource(this, MusicRefusal(QString::fromUtf8("这个文件不是声音文件，没有添加："), file)))
+    if (RefuseSource(this, MusicRefusal(QString::fromUtf8(NoMusicText), file)))
         return false;
     Edit13->setText(file);
     if (LowerFileExt(file) == QLatin1String(".mp3"))
@@ -332,7 +335,7 @@ int TForm26::qzresetpiccnt() const
 void TForm26::BitBtn1Click()
 {
     const bool music = Ck15->isChecked();
-    const QString noMusic = QString::fromUtf8("请设置正确的背景音乐文件位置。");
+    const QString noMusic = QString::fromUtf8(NoMusicText);
     if (music && Edit13->text().isEmpty()) {
         ShowMessage(this, noMusic, MsgIcon::Error);
         Edit13->setFocus();

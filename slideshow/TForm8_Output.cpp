@@ -308,14 +308,9 @@ void TForm8::SetVideoMusic(const QString& musicFile)
 
 bool TForm8::TakeVideoMusic(const QString& musicFile)
 {
-    if (const TSourceRefusal refusal = MusicRefusal(QStringLiteral("Please re-select a valid sound file."), musicFile);
-        refusal.Refused()) {
-        // The lyrics the last music brought go, as a music taken sends them.
-        Edit14->clear();
-        Ck30->setChecked(false);
-        RefuseSource(this, refusal);
+    // A music refused leaves the music before it with its lyrics and tick.
+    if (RefuseSource(this, MusicRefusal(QStringLiteral("Please re-select a valid sound file."), musicFile)))
         return false;
-    }
     SetVideoMusic(musicFile);
     return true;
 }

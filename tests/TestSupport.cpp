@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QRect>
 #include <QRegularExpression>
-#include <QTransform>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -364,19 +363,42 @@ QByteArray MakeTurnedTestJpeg(int width, int height, int orientation)
     return TaggedByExiftool(Encoded(RedBlueBitmap(width, height)), orientation);
 }
 
+QImage QuadrantPicture(int width, int height)
+{
+    QImage shown(width, height, QImage::Format_RGB32);
+    QPainter painter(&shown);
+    const int halfW = width / 2, halfH = height / 2;
+    painter.fillRect(0, 0, halfW, halfH, QColor(220, 20, 20));
+    painter.fillRect(halfW, 0, width - halfW, halfH, QColor(20, 20, 220));
+    painter.fillRect(0, halfH, halfW, height - halfH, QColor(20, 200, 20));
+    painter.fillRect(halfW, halfH, width - halfW, height - halfH, QColor(230, 230, 20));
+    return shown;
+}
+
+QImage StoredToShowAs(const QImage& shown, int orientation)
+{
+    const bool quarter = orientation >= 5 && orientation <= 8;
+    const int w = quarter ? shown.height() : shown.width(), h = quarter ? shown.width() : shown.height();
+    QImage stored(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            // The stored pixel a viewer shows at x, y.
+            const QPoint from = orientation == 2   ? QPoint(w - 1 - x, y)
+                                : orientation == 3 ? QPoint(w - 1 - x, h - 1 - y)
+                                : orientation == 4 ? QPoint(x, h - 1 - y)
+                                : orientation == 5 ? QPoint(y, x)
+                                : orientation == 6 ? QPoint(y, h - 1 - x)
+                                : orientation == 7 ? QPoint(w - 1 - y, h - 1 - x)
+                                : orientation == 8 ? QPoint(w - 1 - y, x)
+                                                   : QPoint(x, y);
+            stored.setPixel(from, shown.pixel(x, y));
+        }
+    return stored;
+}
+
 QByteArray MakeQuadrantTestJpeg(int shownWidth, int shownHeight, int orientation)
 {
-    QImage shown(shownWidth, shownHeight, QImage::Format_RGB32);
-    QPainter painter(&shown);
-    const int halfW = shownWidth / 2, halfH = shownHeight / 2;
-    painter.fillRect(0, 0, halfW, halfH, QColor(220, 20, 20));
-    painter.fillRect(halfW, 0, shownWidth - halfW, halfH, QColor(20, 20, 220));
-    painter.fillRect(0, halfH, halfW, shownHeight - halfH, QColor(20, 200, 20));
-    painter.fillRect(halfW, halfH, shownWidth - halfW, shownHeight - halfH, QColor(230, 230, 20));
-    painter.end();
-    // The turn a viewer applies, undone.
-    const int undo = orientation == 6 ? -90 : orientation == 8 ? 90 : orientation == 3 ? 180 : 0;
-    const QImage stored = shown.transformed(QTransform().rotate(undo));
+    const QImage stored = StoredToShowAs(QuadrantPicture(shownWidth, shownHeight), orientation);
     return TaggedByExiftool(Encoded(Bitmap::FromQImage(stored, PixelFormat::pf24bit)), orientation);
 }
 

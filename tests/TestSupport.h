@@ -191,7 +191,18 @@ QByteArray WriteTestJpeg(int width, int height, int components, int inputColorSp
 // top). Empty when it cannot be made.
 QByteArray MakeTurnedTestJpeg(int width, int height, int orientation);
 
-// A photo that, shown as its EXIF orientation (1, 3, 6 or 8) turns it, is
+// A picture of width x height with a red quarter at its top left, blue at
+// its top right, green at its bottom left and yellow at its bottom right
+// (QuadrantColours: "red, blue, green, yellow"): a mirror or a turn moves a
+// colour.
+QImage QuadrantPicture(int width, int height);
+// The picture to store so that a viewer shows it as shown under an
+// orientation of 1 to 8, as TIFF and EXIF define it (2 mirrored, 3 half a
+// turn, 4 upside down, 5 the transpose, 6 a quarter turn clockwise, 7 the
+// transverse, 8 a quarter turn anticlockwise): written pixel by pixel, apart
+// from the program's own turn.
+QImage StoredToShowAs(const QImage& shown, int orientation);
+// A photo that, shown as its EXIF orientation (1 to 8) turns it, is
 // shownWidth x shownHeight with a red quarter at its top left, blue at its
 // top right, green at its bottom left and yellow at its bottom right; stored
 // turned the other way, as a camera held so writes it. Empty when it cannot

@@ -447,12 +447,13 @@ void TWizardPageVideo::ComboBox24Change()
 
 bool TWizardPageVideo::TakeMusic(const QString& music, bool showAdvice)
 {
-    // The last music's lyrics are gone before this one's are looked up, and
-    // so before a refusal of either is told.
-    Edit14->clear();
-    Ck30->setChecked(false);
+    // A music refused leaves the music before it with its lyrics and tick.
     if (RefuseSource(&wizard_, MusicRefusal(QString::fromUtf8(BadMusicText), music)))
         return false;
+    // A music taken: the last music's lyrics are gone before this one's are
+    // looked up, and so before a refusal of them is told.
+    Edit14->clear();
+    Ck30->setChecked(false);
     Edit13->setText(music);
     // The music's own karaoke file comes first: the lookup's first candidate.
     Edit14->setText(FindLyricsFile(music, QString(), TLyricLookup::Wizard));

@@ -2,6 +2,7 @@
 
 #include "platform/JpegImage.h"
 #include "platform/PictureFile.h"
+#include "platform/PictureOrientation.h"
 #include "tests/BmpFixture.h"
 #include "tests/JpegReference.h"
 #include "tests/PhotoCompare.h"
@@ -303,10 +304,13 @@ TEST(PictureRoutines, APhotoAnnouncingAHugeSizeHoldsWhatIsDrawn)
 }
 
 // The size a picture file announces (to layer sizes and every reader that
-// sizes a canvas first) is the size its read gives, for every reader the
+// sizes a canvas first), turned as its orientation asks, is the size its
+// upright read gives, for every reader the
 // program has, odd files among them: a GIF whose screen is 0 wide or high
 // stands on the frame's extent, a frame past its screen is cut to it, a TIFF
-// stored turned keeps its stored size (libtiff mirrors, never turns), a TIFF
+// stored turned (Orientation 6) stands turned, its width its stored height,
+// as a JPEG turned by its EXIF orientation does (its header announces the
+// stored size, which the turn swaps), a TIFF
 // of 12-bit samples is read by its samples; a file the read refuses before
 // reading (a TIFF of 122 bytes announcing 65536 x 65536) announces nothing.
 TEST(PictureRoutines, TheSizeAPictureAnnouncesIsTheSizeItReads)
@@ -338,7 +342,7 @@ TEST(PictureRoutines, TheSizeAPictureAnnouncesIsTheSizeItReads)
         {"screen-0x0.gif", bytes(GifBytes(Pattern(3, 3), true, QSize(0, 0), QPoint(2, 1))), QSize(5, 4)},
         {"frame-past-screen.gif", bytes(GifBytes(Pattern(6, 6), false, QSize(10, 8), QPoint(7, 5))), QSize(10, 8)},
         {"strips.tif", [&](const QString& f) { return WriteTiff(f, picture, {}); }, QSize(23, 17)},
-        {"turned.tif", [&](const QString& f) { return WriteTiff(f, picture, turned); }, QSize(23, 17)},
+        {"turned.tif", [&](const QString& f) { return WriteTiff(f, picture, turned); }, QSize(17, 23)},
         {"12-bit.tif",
          [&](const QString& f) { return WriteTiffSamples(f, 23, 17, twelveBits, [](int x, int, int) { return x / 22.0; }); },
          QSize(23, 17)},
@@ -362,7 +366,7 @@ TEST(PictureRoutines, TheSizeAPictureAnnouncesIsTheSizeItReads)
         const bool sized = GetImageSizeGdiPlus(file, w, h);
         QImage read;
         QSize stored;
-        const bool ok = ReadPictureDrawn(file, DrawnWithin(0), read, &why, &stored);
+        const bool ok = ReadPictureDrawn(file, DrawnWithin(0), read, &why, &stored, JpegImage::Turn::Upright);
         EXPECT_EQ(ok, c.Size.isValid()) << why.toStdString();
         EXPECT_EQ(told, ok);
         EXPECT_EQ(sized, ok);
@@ -370,7 +374,7 @@ TEST(PictureRoutines, TheSizeAPictureAnnouncesIsTheSizeItReads)
             continue;
         EXPECT_EQ(stored, c.Size);
         EXPECT_EQ(read.size(), c.Size);
-        EXPECT_EQ(announced, c.Size);
+        EXPECT_EQ(UprightSize(announced, PictureFileOrientation(file)), c.Size);
         EXPECT_EQ(QSize(w, h), c.Size);
     }
     // Every reader is in the list above.

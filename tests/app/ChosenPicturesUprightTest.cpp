@@ -4,8 +4,8 @@
 // stored sideways (EXIF orientation 6 or 8) upright. Each place is given the
 // same photos and the picture it shows or stores is checked: red, blue,
 // green and yellow quarters from the top left, at the size the photo shows.
-// The readers of picture files are checked against the sources: a source
-// that reads a picture file past the one rule fails the test.
+// The readers of picture files are checked against the sources in
+// PictureReaderSourceTest.cpp.
 #include "album/ChosenPicture.h"
 #include "album/PictureRoutines.h"
 #include "dialogmodels/ParticlePresets.h"
@@ -31,6 +31,7 @@
 #include "slideshow/SlideshowPackage.h"
 #include "slideshow/TForm24.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/PictureFixtures.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
 #include "wizard/TForm21.h"
 
@@ -41,13 +42,10 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QRegularExpression>
 #include <QSpinBox>
 
 #include <cstring>
 #include <functional>
-#include <map>
-#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -373,19 +371,35 @@ const Place Places[] = {
 } // namespace
 
 // Each place, given photos stored sideways either way, shows or stores them
-// upright at their upright size.
+// upright at their upright size: JPEGs turned by their EXIF orientation, and
+// TIFFs by their own (in strips, tiles and separate planes; 7 the transverse).
 TEST(ChosenPicturesUpright, EveryPlaceReadingAChosenPictureTurnsItAsThePhotosAre)
 {
     const QString dir = MakeTestDir(QStringLiteral("chosen-upright"));
     struct Turned {
+        const char* Kind;  // the file's: "jpg" or "tif"
         int Orientation;
         QSize Shown;
+        picturefixture::TiffLayout Tiff;
     };
-    for (const Turned t : {Turned{6, QSize(120, 160)}, Turned{8, QSize(160, 120)}}) {
-        const QString file = dir + QStringLiteral("/turned%1.jpg").arg(t.Orientation);
-        ASSERT_TRUE(WriteTestFile(file, MakeQuadrantTestJpeg(t.Shown.width(), t.Shown.height(), t.Orientation)));
+    picturefixture::TiffLayout tiles, planes;
+    tiles.Tiled = true;
+    planes.SeparatePlanes = true;
+    for (const Turned& t : {Turned{"jpg", 6, QSize(120, 160), {}}, Turned{"jpg", 8, QSize(160, 120), {}},
+                            Turned{"tif", 6, QSize(120, 160), {}}, Turned{"tif", 8, QSize(160, 120), tiles},
+                            Turned{"tif", 7, QSize(120, 160), planes}}) {
+        const QString kind = QString::fromLatin1(t.Kind);
+        const QString file = dir + QStringLiteral("/turned%1.").arg(t.Orientation) + kind;
+        if (kind == QLatin1String("tif")) {
+            picturefixture::TiffLayout layout = t.Tiff;
+            layout.Orientation = t.Orientation;
+            ASSERT_TRUE(picturefixture::WriteTiff(
+                file, StoredToShowAs(QuadrantPicture(t.Shown.width(), t.Shown.height()), t.Orientation), layout));
+        } else {
+            ASSERT_TRUE(WriteTestFile(file, MakeQuadrantTestJpeg(t.Shown.width(), t.Shown.height(), t.Orientation)));
+        }
         for (const Place& place : Places) {
-            SCOPED_TRACE(std::string(place.What) + ", orientation " + std::to_string(t.Orientation));
+            SCOPED_TRACE(std::string(place.What) + ", " + t.Kind + ", orientation " + std::to_string(t.Orientation));
             Made made;
             const bool read = place.Read(file, made);
             EXPECT_TRUE(read);
@@ -401,278 +415,4 @@ TEST(ChosenPicturesUpright, EveryPlaceReadingAChosenPictureTurnsItAsThePhotosAre
         }
     }
     NewAlbumModel();
-}
-
-namespace {
-
-// ---- The readers below the rule, and where each may be called ----
-
-const QString Args = QStringLiteral(R"((?<args>\((?:[^()]|(?&args))*\)))");
-
-QRegularExpression Pattern(const QString& pattern)
-{
-    return QRegularExpression(pattern);
-}
-
-// The names code gives objects of a type: "JpegImage jpeg;", "const
-// TqzGifFrames& gif", "std::unique_ptr<JpegImage> decoder".
-QStringList ObjectsOf(const QString& code, const QString& type)
-{
-    QStringList names;
-    for (const QString& form : {QStringLiteral(R"(\b%1\b\s*[&*]?\s+(\w+)\s*[;({=,)])"),
-                                QStringLiteral(R"(<\s*%1\s*>\s*(\w+))")}) {
-        QRegularExpressionMatchIterator it = Pattern(form.arg(type)).globalMatch(code);
-        while (it.hasNext())
-            names << it.next().captured(1);
-    }
-    names.removeDuplicates();
-    return names;
-}
-
-// Whether code calls method on an object of type (or on a temporary one).
-bool CallsOn(const QString& code, const QString& type, const QString& method)
-{
-    for (const QString& name : ObjectsOf(code, type))
-        if (code.contains(Pattern(QStringLiteral(R"(\b%1\s*(\.|->)\s*%2\s*\()")
-                                      .arg(QRegularExpression::escape(name), method))))
-            return true;
-    return code.contains(Pattern(QStringLiteral(R"(\b%1\s*(\(\s*\)|\{\s*\})\s*\.\s*%2\s*\()").arg(type, method)));
-}
-
-// Whether a text between brackets is one argument (no comma outside inner
-// brackets).
-bool OneArgument(const QString& inside)
-{
-    int depth = 0;
-    for (const QChar c : inside) {
-        if (c == QLatin1Char('(') || c == QLatin1Char('{'))
-            ++depth;
-        else if (c == QLatin1Char(')') || c == QLatin1Char('}'))
-            --depth;
-        else if (c == QLatin1Char(',') && depth == 0)
-            return false;
-    }
-    return !inside.trimmed().isEmpty();
-}
-
-// A Qt picture class made of one argument that names a file: a path, a
-// name, a string.
-bool QtPictureOfAFile(const QString& code)
-{
-    static const QRegularExpression made(QStringLiteral(R"(\bQ(?:Image|Pixmap|Icon|Movie)\b\s*(?:\w+\s*)?)") + Args);
-    static const QRegularExpression named(QStringLiteral(R"((?i)file|path|name|dir|folder|qstring|qlatin1|")"));
-    static const QRegularExpression declared(QStringLiteral(R"(\bconst\b|&\s*\w+\s*$)"));
-    QRegularExpressionMatchIterator it = made.globalMatch(code);
-    while (it.hasNext()) {
-        const QString args = it.next().captured(QStringLiteral("args"));
-        const QString inside = args.mid(1, args.size() - 2);
-        if (OneArgument(inside) && inside.contains(named) && !inside.contains(declared))
-            return true;
-    }
-    return false;
-}
-
-// The picture decoders a file's bytes, once read, may be handed to.
-bool DecodesPictureBytes(const QString& code)
-{
-    static const QRegularExpression decoders(QStringLiteral(
-        R"(\bQImage::fromData\s*\(|\bloadFromData\s*\(|\bReadBmp(?:Image|Picture|Stream|Header|StreamSplit)\s*\(|)"
-        R"(\bReadPicture(?:Reduced|Size)\s*\(|\bDecodeJpegForDrawing\s*\()"));
-    return code.contains(decoders) || CallsOn(code, QStringLiteral("JpegImage"), QStringLiteral("LoadFromBytes"))
-           || CallsOn(code, QStringLiteral("TqzGifFrames"), QStringLiteral("LoadFromBytes"));
-}
-
-// A reader below the rule, and whether code calls it.
-struct LowerReader {
-    const char* Name;
-    std::function<bool(const QString& code)> CalledIn;
-};
-
-bool Matches(const QString& code, const char* pattern)
-{
-    return code.contains(Pattern(QString::fromUtf8(pattern)));
-}
-
-const LowerReader LowerReaders[] = {
-    {"JpegImage from a file",
-     [](const QString& code) { return CallsOn(code, QStringLiteral("JpegImage"), QStringLiteral("LoadFromFile")); }},
-    {"QImage, QPixmap, QIcon or QMovie of a file", QtPictureOfAFile},
-    {"QImage, QPixmap or QMovie load",
-     [](const QString& code) {
-         return CallsOn(code, QStringLiteral("(?:QImage|QPixmap|QMovie)"), QStringLiteral("load"));
-     }},
-    {"QImageReader",
-     [](const QString& code) {
-         return Matches(code, R"(\bQImageReader\b\s*(\w+\s*)?[({]|\bQImageReader::imageFormat\s*\()");
-     }},
-    {"LoadBmpFile", [](const QString& code) { return Matches(code, R"(\bLoadBmpFile\s*\()"); }},
-    {"LoadBmpPicture", [](const QString& code) { return Matches(code, R"(\bLoadBmpPicture\s*\()"); }},
-    {"LoadBmpRepaired", [](const QString& code) { return Matches(code, R"(\bLoadBmpRepaired\s*\()"); }},
-    {"ReadPictureFileReduced", [](const QString& code) { return Matches(code, R"(\bReadPictureFileReduced\s*\()"); }},
-    {"ReadPictureFileSize", [](const QString& code) { return Matches(code, R"(\bReadPictureFileSize\s*\()"); }},
-    {"ReadPictureDrawn", [](const QString& code) { return Matches(code, R"(\bReadPictureDrawn\s*\()"); }},
-    {"DecodeJpegForDrawing as stored",
-     [](const QString& code) {
-         static const QRegularExpression call(QStringLiteral(R"(\bDecodeJpegForDrawing\s*)") + Args);
-         QRegularExpressionMatchIterator it = call.globalMatch(code);
-         while (it.hasNext())
-             if (it.next().captured(QStringLiteral("args")).contains(QLatin1String("AsStored")))
-                 return true;
-         return false;
-     }},
-    {"giflib", [](const QString& code) { return Matches(code, R"(\bDGif\w*\s*\()"); }},
-    {"a file's bytes decoded",
-     [](const QString& code) {
-         return Matches(code,
-                        R"(\bReadFileBytes\s*\(|(\.|->)\s*readAll\s*\(|\bReadWholeFile\s*\(|\bReadDeviceBytes\s*\()")
-                && DecodesPictureBytes(code);
-     }},
-};
-
-// The program files that call a reader below the rule, each with why: the
-// rule itself and the photo readers, the decoders, and the readers of the
-// program's own material, which is drawn as stored ("*": every reader).
-struct OutsideTheRule {
-    const char* Source;
-    const char* Reader;
-    const char* Why;
-};
-
-const OutsideTheRule Outside[] = {
-    {"album/ChosenPicture.cpp", "*", "the rule: ReadChosenPicture, ReadChosenBmp"},
-    {"album/PictureRoutines.cpp", "*", "the rule's reading and measuring (ReadPictureDrawn, GetImageSizeGdiPlus)"},
-    {"album/PhotoImport.cpp", "*", "the Add command, which turns photos by the same rule"},
-    {"album/PhotoPreview.cpp", "*", "the open dialog's preview of a photo, turned by the same rule"},
-    {"media/GifFrames.cpp", "*", "the GIF reader, which holds a file to the rule before it reads it"},
-    {"platform/BmpStream.cpp", "*", "the BMP reader itself"},
-    {"platform/PictureFile.cpp", "*", "the readers of PNG, GIF, TIFF and WebP themselves"},
-    {"platform/BmpImageFormat.cpp", "*", "Qt's BMP reading handed to the program's BMP reader"},
-    {"platform/JpegImageFormat.cpp", "*", "Qt's JPEG reading handed to the program's JPEG decoder"},
-    {"album/PlayerPackage.cpp", "QImageReader", "a package's icon (.ico), a kind no picture chooser takes"},
-    {"dialogmodels/FramePictures.cpp", "*", "the program's own frames (Frames/, Embellishment/Frame*)"},
-    {"dialogs/TForm52.cpp", "LoadBmpFile", "the program's own masks (Mask/)"},
-    {"dialogs/TForm37.cpp", "QImage, QPixmap, QIcon or QMovie of a file",
-     "the thumbnails the program drew of its embellishment folder, kept in zoom/"},
-    {"dialogmodels/SprinklePreview.cpp", "a file's bytes decoded", "a layer's mask, a grey plane drawn as stored"},
-    {"media/GeneratedPictures.cpp", "LoadBmpFile", "the program's own masks (Mask/, 蒙板/)"},
-    {"scenes/SceneBuilders6to18.cpp", "LoadBmpFile", "the program's own masks and the ones the scenes make of them"},
-    {"flashwizard/TForm43.cpp", "QImage, QPixmap, QIcon or QMovie of a file", "the program's own masks (蒙板/)"},
-    {"wizard/WizardPagePlayback.cpp", "QImage, QPixmap, QIcon or QMovie of a file", "the program's own masks (Mask/)"},
-    {"enhanced/PresetScenes.cpp", "QImage, QPixmap, QIcon or QMovie of a file",
-     "the program's own frame and particle pictures of its preset scenes"},
-    {"enhanced/EnhancedDocument.cpp", "QImage, QPixmap, QIcon or QMovie of a file",
-     "the error picture the program draws into its settings folder"},
-    {"imaging/kdImageText.cpp", "QImageReader", "the program's own sphere map for 3D text"},
-    {"slideshow/TForm19.cpp", "DecodeJpegForDrawing as stored", "the previews of the program's own web templates"},
-    {"enhanced/WizardPreviewRules.cpp", "a file's bytes decoded",
-     "a .bmpex animation, the program's own stream of frames (its sheet a BMP inside it)"},
-    {"flash/BmpEx.cpp", "a file's bytes decoded", "a .bmpex animation, the program's own stream of frames"},
-    {"gl/ScenePictureSize.cpp", "QImageReader", "the size of picture bytes a package or scene file holds, no file"},
-    {"player/AlbumRendererPlay.cpp", "a file's bytes decoded",
-     "the player's copy of its package's start picture, stored as the player draws it"},
-    {"scenes/SceneDataFiles.cpp", "a file's bytes decoded",
-     "the album's photos' bytes; the file it reads is a converted video"},
-};
-
-// Every lower-level reader the code calls.
-std::set<std::string> ReadersCalledIn(const QString& code)
-{
-    std::set<std::string> called;
-    for (const LowerReader& reader : LowerReaders)
-        if (reader.CalledIn(code))
-            called.insert(reader.Name);
-    return called;
-}
-
-} // namespace
-
-// Each way a reader below the rule can be called on a file is found, inside
-// whatever function wraps it; what only looks alike (a picture copied, an
-// album photo's bytes decoded, an atomic loaded) is not.
-TEST(ChosenPicturesUpright, TheSourceCheckFindsEveryReaderBelowTheRule)
-{
-    struct Case {
-        const char* Code;
-        const char* Reader;  // nullptr: no reader below the rule
-    };
-    const Case cases[] = {
-        {"bool Size(const QString& f) { JpegImage jpeg; return jpeg.LoadFromFile(f); }", "JpegImage from a file"},
-        {"void A(const QString& f) { std::unique_ptr<JpegImage> d = std::make_unique<JpegImage>();\n"
-         "    d->LoadFromFile(f); }",
-         "JpegImage from a file"},
-        {"bool B(const QString& f) { return JpegImage().LoadFromFile(f); }", "JpegImage from a file"},
-        {"QImage T(const QString& f) { return QImage(f + QStringLiteral(\".jpg\")); }",
-         "QImage, QPixmap, QIcon or QMovie of a file"},
-        {"void T(const QString& path) { const QImage picture(path); }", "QImage, QPixmap, QIcon or QMovie of a file"},
-        {"void T(const QString& f) { QPixmap p(QDir(f).filePath(name)); }",
-         "QImage, QPixmap, QIcon or QMovie of a file"},
-        {"QIcon I(const QString& file) { return QIcon(file); }", "QImage, QPixmap, QIcon or QMovie of a file"},
-        {"bool L(const QString& f) { QImage image; return image.load(f); }", "QImage, QPixmap or QMovie load"},
-        {"QSize S(const QString& f) { QImageReader reader(f); return reader.size(); }", "QImageReader"},
-        {"QSize S(const QString& f) { return QImageReader(f).size(); }", "QImageReader"},
-        {"bool K(const QString& f) { return !QImageReader::imageFormat(f).isEmpty(); }", "QImageReader"},
-        {"bool M(const QString& f, Bitmap& b) { return LoadBmpFile(f, b); }", "LoadBmpFile"},
-        {"bool M(const QString& f, Bitmap& b) { return LoadBmpPicture(f, b); }", "LoadBmpPicture"},
-        {"bool M(const QString& f, Bitmap& b) { return LoadBmpRepaired(f, b); }", "LoadBmpRepaired"},
-        {"bool R(const QString& f, QImage& p, QString& w) { return ReadPictureFileReduced(f, {}, p, w); }",
-         "ReadPictureFileReduced"},
-        {"bool R(const QString& f, QSize& s, QString& w) { return ReadPictureFileSize(f, s, w); }",
-         "ReadPictureFileSize"},
-        {"bool R(const QString& f, QImage& p) { return ReadPictureDrawn(f, DrawnWithin(0), p, nullptr, nullptr, "
-         "JpegImage::Turn::Upright); }",
-         "ReadPictureDrawn"},
-        {"bool D(const QByteArray& b, Bitmap& p) { return DecodeJpegForDrawing(b, DrawnAt(QSize(f(1), 2)), p,\n"
-         "    JpegImage::Turn::AsStored); }",
-         "DecodeJpegForDrawing as stored"},
-        {"void G(GifFileType* g) { DGifSlurp(g); }", "giflib"},
-        {"bool F(const QString& f, QImage& i) { QFile file(f); file.open(QIODevice::ReadOnly);\n"
-         "    return i.loadFromData(file.readAll()); }",
-         "a file's bytes decoded"},
-        {"bool F(const QString& f) { QByteArray b; ReadFileBytes(f, 1000, b); TqzGifFrames gif;\n"
-         "    return gif.LoadFromBytes(b); }",
-         "a file's bytes decoded"},
-        {"bool F(const QString& f) { QByteArray b; ReadFileBytes(f, 1000, b); JpegImage jpeg;\n"
-         "    return jpeg.LoadFromBytes(b); }",
-         "a file's bytes decoded"},
-        // Alike, but no picture file read below the rule.
-        {"QImage C(const QImage& image) { QImage copy(image); return copy; }", nullptr},
-        {"QIcon I(const QImage& thumb) { return QIcon(QPixmap::fromImage(thumb)); }", nullptr},
-        {"QImage Thumbnail(const QString& fileName) { QImage image(32, 32, QImage::Format_RGB32); return image; }",
-         nullptr},
-        {"int N() { return Count.load(std::memory_order_relaxed); }", nullptr},
-        {"bool P(int i, Bitmap& p) { return DecodeJpegForDrawing(Photos[i].Photo, DrawnWithin(64), p); }", nullptr},
-        {"bool P(const QString& f, QImage& p) { return ReadChosenPicture(f, DrawnWithin(64), p); }", nullptr},
-        {"bool G(const QString& f) { TqzGifFrames gif; return gif.LoadFromFile(f); }", nullptr},
-        {"bool L(const QString& f) { TqzStringList lines; return lines.LoadFromFile(f); }", nullptr},
-    };
-    for (const Case& c : cases) {
-        const std::set<std::string> called = ReadersCalledIn(QString::fromUtf8(c.Code));
-        const std::set<std::string> expected =
-            c.Reader ? std::set<std::string>{c.Reader} : std::set<std::string>{};
-        EXPECT_EQ(called, expected) << c.Code;
-    }
-}
-
-// A picture file is read through the one rule (ReadChosenPicture and its
-// kin) or turned upright by the photo readers themselves: no program file
-// calls a reader below the rule unless it is listed above with why, and
-// every listing still has its call.
-TEST(ChosenPicturesUpright, EveryReaderOfAPictureFileKeepsTheRule)
-{
-    std::map<std::string, std::set<std::string>> allowed;
-    for (const OutsideTheRule& o : Outside)
-        allowed[o.Source].insert(o.Reader);
-    std::map<std::string, std::set<std::string>> used;
-    for (const QString& path : ProgramFilesWhere([](const QString&) { return true; })) {
-        const std::string source = path.toStdString();
-        for (const std::string& reader : ReadersCalledIn(ProgramCode(path))) {
-            const auto listed = allowed.find(source);
-            const bool ok = listed != allowed.end() && (listed->second.count("*") || listed->second.count(reader));
-            EXPECT_TRUE(ok) << source << " calls " << reader << " past the rule (ReadChosenPicture)";
-            used[source].insert(listed != allowed.end() && listed->second.count("*") ? "*" : reader);
-        }
-    }
-    for (const OutsideTheRule& o : Outside)
-        EXPECT_TRUE(used[o.Source].count(o.Reader))
-            << o.Source << " is listed for " << o.Reader << ", which it no longer calls";
 }

@@ -4,7 +4,8 @@
 // packages store and under which kind. Each place is given a picture of
 // every kind of the list and takes it: a kind it leaves out fails here. It
 // takes it as what its bytes are, whatever its name says: under its own
-// name, another picture kind's, none, or one no picture carries.
+// name, another picture kind's, none, or one no picture carries. The sources
+// are checked for a kind decided by a name in PictureKindSourceTest.cpp.
 #include "album/ChosenPicture.h"
 #include "album/PhotoImport.h"
 #include "album/PhotoPreview.h"
@@ -54,10 +55,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
-#include <set>
 
 #include <gtest/gtest.h>
 
@@ -523,187 +522,4 @@ TEST(PictureKindPlaces, EveryPlaceAskingTheListIsInTheTable)
     for (const QString& source : listed)
         EXPECT_TRUE(ProgramCode(source).contains(asks))
             << source.toStdString() << " is a place but does not ask the list";
-}
-
-namespace {
-
-// A string literal, bare or in Qt's wrappers.
-const QString AnyLiteral = QStringLiteral(R"re((?:QLatin1String|QStringLiteral|QString)?\s*\(?\s*u?"[^"\n]*"\s*\)?)re");
-// A picture kind's name ending as a literal: ".png", "jpg", QLatin1String(".gif").
-const QString KindLiteral = QStringLiteral(
-    R"re((?:QLatin1String|QStringLiteral|QString)?\s*\(?\s*u?"\.?(?:jpe?g|png|bmp|gif|tiff?|webp)"\s*\)?)re");
-// An operand: a name, a call, and calls on it ("QFileInfo(f).suffix().toLower()").
-const QString Operand = QStringLiteral(
-    R"re(\b[\w:]+(?:\s*\([^()]*(?:\([^()]*\)[^()]*)*\))?(?:\s*(?:\.|->)\s*\w+\s*\([^()]*(?:\([^()]*\)[^()]*)*\))*)re");
-
-// Whether an operand compared with a picture kind's name ending holds what a
-// file's bytes are: FileKindExtension's answer, directly or through the
-// variable the code last gave it to before the comparison at.
-bool HoldsWhatTheBytesAre(const QString& code, qsizetype at, const QString& operand)
-{
-    static const QRegularExpression name(QStringLiteral(R"(^\w+$)"));
-    if (operand.contains(QLatin1String("FileKindExtension(")))
-        return true;
-    if (!name.match(operand).hasMatch())
-        return false;
-    const QRegularExpression given(QStringLiteral(R"(\b%1\s*=(?!=)\s*([^;]*);)").arg(operand));
-    QString last;
-    QRegularExpressionMatchIterator it = given.globalMatch(code.left(at));
-    while (it.hasNext())
-        last = it.next().captured(1);
-    return last.contains(QLatin1String("FileKindExtension("));
-}
-
-// Each place in code that decides a picture's kind from a file's name: the
-// list asked by name, a name ending compared with a picture kind's, a name
-// tested for one, or a list of them; a comparison with what the file's
-// bytes are (FileKindExtension) is none.
-QStringList KindDecisionsByName(const QString& code)
-{
-    QStringList found;
-    static const QRegularExpression byName(
-        QStringLiteral(R"(\b(?:PictureKindOfName|PictureKindName|StillPictureName)\s*\()"));
-    for (QRegularExpressionMatchIterator it = byName.globalMatch(code); it.hasNext();)
-        found << it.next().captured();
-    static const QRegularExpression compared(QStringLiteral("(?<lhs>%1)\\s*(?:==|!=)\\s*%2").arg(Operand, KindLiteral));
-    for (QRegularExpressionMatchIterator it = compared.globalMatch(code); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (!HoldsWhatTheBytesAre(code, m.capturedStart(), m.captured(QStringLiteral("lhs")).trimmed()))
-            found << m.captured();
-    }
-    static const QRegularExpression reversed(QStringLiteral("%1\\s*(?:==|!=)\\s*(?<rhs>%2)").arg(KindLiteral, Operand));
-    for (QRegularExpressionMatchIterator it = reversed.globalMatch(code); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (!HoldsWhatTheBytesAre(code, m.capturedStart(), m.captured(QStringLiteral("rhs")).trimmed()))
-            found << m.captured();
-    }
-    static const QRegularExpression tested(
-        QStringLiteral(R"((?:\.|->)\s*(?:endsWith|startsWith|compare|contains)\s*\(\s*%1)").arg(KindLiteral));
-    for (QRegularExpressionMatchIterator it = tested.globalMatch(code); it.hasNext();)
-        found << it.next().captured();
-    // A braced list of string literals only, one of them a picture kind's.
-    static const QRegularExpression braced(QStringLiteral(R"(\{([^{}]*)\})"));
-    static const QRegularExpression literal(QStringLiteral("^%1$").arg(AnyLiteral));
-    static const QRegularExpression kind(QStringLiteral("^%1$").arg(KindLiteral));
-    const auto is = [](const QRegularExpression& pattern) {
-        return [&pattern](const QString& item) { return pattern.match(item.trimmed()).hasMatch(); };
-    };
-    for (QRegularExpressionMatchIterator it = braced.globalMatch(code); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QStringList items = m.captured(1).split(QLatin1Char(','));
-        if (std::all_of(items.begin(), items.end(), is(literal)) && std::any_of(items.begin(), items.end(), is(kind)))
-            found << m.captured();
-    }
-    return found;
-}
-
-// The program files that decide a picture's kind by a file's name, each
-// with why a name is all there is to go by.
-struct ByNameAllowed {
-    const char* Source;
-    const char* Why;
-};
-
-const ByNameAllowed AllowedByName[] = {
-    {"album/ChosenPicture.cpp", "the list itself, and the name a file is taken by where its bytes say nothing"},
-    {"album/PhotoImport.cpp",
-     "the Add command, which reads every photo by its content: only its faster path, its shooting date and "
-     "whether a JPEG keeps its bytes go by the name"},
-    {"dialogmodels/FramePictures.cpp", "the program's own frames (Frames/, Embellishment/Frame*), named by it"},
-    {"dialogs/TForm37.cpp", "the listing of the program's embellishment folder and its thumbnail cache (zoom/)"},
-    {"dialogmodels/SprinklePreview.cpp",
-     "the live preview's working layer, by the kind LoadSprinkle gives it from the file's bytes"},
-    {"flashwizard/TForm44.cpp", "the listing of the program's Flash embellishment folder and its thumbnail cache"},
-    {"enhanced/EnhancedPackage.cpp", "the program's own temporary files, by the names it gave them"},
-    {"gl/SceneBackground.cpp",
-     "a scene file's medium, by the name its record gives it, which the scene writer gives by what it stores"},
-    {"player/AlbumRendererLoad.cpp",
-     "a package's layer, by the kind its record names, which the writer sets from its bytes"},
-    {"player/AlbumRendererPlay.cpp",
-     "a package's start picture, by the kind its header names, which the writer sets from its bytes"},
-    {"player/LayerTexture.cpp",
-     "a package's layer, by the kind its record names, which the writer sets from its bytes"},
-    {"platform/BmpImageFormat.cpp", "Qt's name of a format, no file's"},
-    {"platform/JpegImageFormat.cpp", "Qt's name of a format, no file's"},
-    {"platform/PictureFileFormat.cpp", "Qt's name of a format, no file's"},
-    {"platform/OutputName.cpp", "the name an output is written under, whose extension names the format written"},
-    {"platform/imageformats/OwnReadersFirstPlugin.cpp", "Qt's name of a format, no file's"},
-    {"wizard/TForm21_TempletLoad.cpp",
-     "whether a file located for a template is held to the picture rule, which then reads its bytes"},
-};
-
-} // namespace
-
-// Each way of deciding a picture's kind by a file's name is found, and what
-// only looks alike - a comparison with what the bytes are, a name the
-// program gives a file it writes - is not.
-TEST(PictureKindPlaces, TheSourceCheckFindsEveryKindDecidedByName)
-{
-    struct Case {
-        const char* Code;
-        bool ByName;
-    };
-    const Case cases[] = {
-        {"bool P(const QString& f) { return QFileInfo(f).suffix().toLower() == QLatin1String(\"png\"); }", true},
-        {"bool P(const QString& f) { const QString ext = LowerExt(f); return ext == QLatin1String(\".gif\"); }", true},
-        {"bool P(const QString& f) { return \".bmp\" == LowerFileExt(f); }", true},
-        {"bool P(const QString& f) { return f.endsWith(QLatin1String(\".jpg\"), Qt::CaseInsensitive); }", true},
-        {"bool P(const QString& f) { return f.toLower().endsWith(\".webp\"); }", true},
-        {"bool P(const QString& f) { return PictureKindName(f); }", true},
-        {"bool P(const QString& f) { return StillPictureName(f); }", true},
-        {"const PictureKind* P(const QString& f) { return PictureKindOfName(f); }", true},
-        {"bool P(const QString& e) { return IsOneOf(e, {\".jpg\", \".jpeg\", \".tif\"}); }", true},
-        {"bool P(const QString& f) { return QStringList{\"bmp\", \"gif\"}.contains(QFileInfo(f).suffix()); }", true},
-        {"bool P(const QString& f) {\n"
-         "    static const QStringList k = {QStringLiteral(\"mp4\"), QStringLiteral(\"tiff\")};\n"
-         "    return k.contains(Suffix(f)); }",
-         true},
-        {"QString F(const QString& f)\n{\n"
-         "    static const QStringList pictures{QStringLiteral(\"gif\"), QStringLiteral(\"bmp\"),\n"
-         "                                      QStringLiteral(\"bmpex\")};\n"
-         "    return pictures.contains(f) ? f : QString();\n}",
-         true},
-        // The variable last given a name's ending, though an earlier one held the bytes' kind.
-        {"void A(const QString& f) { const QString ext = FileKindExtension(f); }\n"
-         "bool B(const QString& f) { const QString ext = LowerExt(f); return ext == QLatin1String(\".jpg\"); }",
-         true},
-        // By what the bytes are.
-        {"bool P(const QString& f) {\n"
-         "    const QString ext = FileKindExtension(f); return ext == QLatin1String(\".gif\"); }",
-         false},
-        {"bool P(const QString& f) { return FileKindExtension(f) == QLatin1String(\".jpg\"); }", false},
-        {"bool P(const QString& f) {\n"
-         "    const QString ext = FileKindExtension(f).mid(1); return ext != QLatin1String(\"bmp\"); }",
-         false},
-        {"void A(const QString& f) { const QString ext = LowerExt(f); }\n"
-         "bool B(const QString& f) {\n"
-         "    const QString ext = FileKindExtension(f); return ext == QLatin1String(\".gif\"); }",
-         false},
-        {"bool P(const QString& f) { return PictureKindOfFile(f) != nullptr; }", false},
-        // Names the program gives what it writes.
-        {"QString N(const QString& f) { return WithExt(f, QStringLiteral(\".bmp\")); }", false},
-        {"bool T(QString& n) { return NewTempFileName(QStringLiteral(\".jpg\"), n); }", false},
-        {"bool S(const QImage& i, QIODevice& d) { return i.save(&d, \"PNG\"); }", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(!KindDecisionsByName(QString::fromUtf8(c.Code)).isEmpty(), c.ByName) << c.Code;
-}
-
-// No program file decides a picture's kind by a file's name unless it is
-// listed above with why; every listing still has such a decision.
-TEST(PictureKindPlaces, NoPlaceDecidesAPicturesKindByItsName)
-{
-    std::set<std::string> allowed, used;
-    for (const ByNameAllowed& a : AllowedByName)
-        allowed.insert(a.Source);
-    for (const QString& path : ProgramFilesWhere([](const QString&) { return true; })) {
-        const QStringList decisions = KindDecisionsByName(ProgramCode(path));
-        if (decisions.isEmpty())
-            continue;
-        used.insert(path.toStdString());
-        EXPECT_TRUE(allowed.count(path.toStdString()))
-            << path.toStdString() << " decides a picture's kind by its name: " << decisions.join(" | ").toStdString();
-    }
-    for (const std::string& source : allowed)
-        EXPECT_TRUE(used.count(source)) << source << " is listed, but decides no picture's kind by name";
 }

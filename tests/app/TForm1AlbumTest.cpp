@@ -9,6 +9,8 @@
 #include "album/TForm6.h"
 #include "app/TForm1.h"
 #include "tests/BmpFixture.h"
+#include "tests/JpegReference.h"
+#include "tests/PhotoCompare.h"
 #include "tests/TestSupport.h"
 #include "tests/imaging/QzlFixture.h"
 #include "tests/platform/PictureFixtures.h"
@@ -871,6 +873,110 @@ TEST_F(MainWindowAlbumTest, ATurnedPhotoStandsUprightInTheListAndTheViewer)
         ASSERT_TRUE(opened);
         EXPECT_GT(viewed.height(), viewed.width());
         EXPECT_EQ(QuadrantColours(viewed, viewed.rect()).toStdString(), "red, blue, green, yellow");
+    }
+}
+
+// A TIFF stored turned or mirrored (Orientation 1 to 8: in strips, in tiles,
+// in separate planes of strips and of tiles, and of floating-point samples,
+// which the program reads sample by sample; one larger than the album keeps,
+// read reduced), chosen in the Add command's dialog, is kept and shown as the
+// JPEG of the same stored picture with the same EXIF orientation: its photo
+// of the same upright size, the same picture within a JPEG's loss, and its
+// row's thumbnail likewise.
+TEST_F(MainWindowAlbumTest, ATiffOfEveryOrientationStandsAsTheJpegOfTheSamePicture)
+{
+    using namespace picturefixture;
+    struct Arrangement {
+        const char* What;
+        TiffLayout Layout;
+        bool Float;   // floating-point samples (WriteTiffSamples), else 8-bit
+    };
+    TiffLayout strips;
+    strips.Compression = COMPRESSION_LZW;
+    strips.RowsPerStrip = 7;
+    TiffLayout tiles = strips;
+    tiles.Tiled = true;
+    TiffLayout planes = strips;
+    planes.SeparatePlanes = true;
+    TiffLayout tiledPlanes = tiles;
+    tiledPlanes.SeparatePlanes = true;
+    const Arrangement arrangements[] = {{"strips", strips, false},
+                                        {"tiles", tiles, false},
+                                        {"separate planes", planes, false},
+                                        {"separate planes of tiles", tiledPlanes, false},
+                                        {"floating-point samples in planes", planes, true}};
+    struct Case {
+        std::string What;
+        QSize Shown;
+    };
+    std::vector<Case> cases;
+    QStringList names;
+    const auto add = [&](const Arrangement& a, int orientation, QSize shownSize) {
+        const QImage shown = QuadrantPicture(shownSize.width(), shownSize.height());
+        const QImage stored = StoredToShowAs(shown, orientation);
+        const QString tiff = QStringLiteral("turned%1.tif").arg(names.size()), jpeg = tiff + QStringLiteral(".jpg");
+        TiffLayout layout = a.Layout;
+        layout.Orientation = orientation;
+        if (a.Float) {
+            TiffSampleLayout samples{PHOTOMETRIC_RGB, 32, true};
+            samples.Compression = layout.Compression;
+            samples.SeparatePlanes = layout.SeparatePlanes;
+            samples.RowsPerStrip = layout.RowsPerStrip;
+            samples.Orientation = orientation;
+            ASSERT_TRUE(WriteTiffSamples(dir + QLatin1Char('/') + tiff, stored.width(), stored.height(), samples,
+                                         [&](int x, int y, int c) {
+                                             const QRgb p = stored.pixel(x, y);
+                                             return (c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p)) / 255.0;
+                                         }));
+        } else {
+            ASSERT_TRUE(WriteTiff(dir + QLatin1Char('/') + tiff, stored, layout));
+        }
+        JpegImage encoded;
+        ASSERT_TRUE(encoded.Encode(Bitmap::FromQImage(stored, PixelFormat::pf24bit), 95));
+        ASSERT_TRUE(WriteTestFile(dir + QLatin1Char('/') + jpeg, WithExifOrientation(encoded.Bytes(), orientation)));
+        names << tiff << jpeg;
+        cases.push_back({std::string(a.What) + ", orientation " + std::to_string(orientation), shownSize});
+    };
+    for (const Arrangement& a : arrangements)
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            ASSERT_NO_FATAL_FAILURE(add(a, orientation, QSize(97, 61)));
+    const QSize limit = PhotoSizeLimit();
+    for (int orientation : {6, 7})
+        ASSERT_NO_FATAL_FAILURE(add(arrangements[0], orientation, QSize(limit.width() + 80, limit.height() + 120)));
+
+    ScriptedMessages messages;
+    bool chosen = false;
+    TypeInNextFileDialog(dir, names, &chosen);
+    window->AddCommand();
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(messages.Shown.isEmpty()) << ShownTexts(messages).join(" | ").toStdString();
+    ASSERT_EQ(PhotoCount, names.size());
+    window->WaitForThumbnails();
+    const auto thumbnailOf = [&](int i) {
+        return window->LV2->item(i)->icon().pixmap(QSize(ThumbnailSize, ThumbnailSize)).toImage();
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(cases[c].What);
+        const int tiff = int(2 * c), jpeg = tiff + 1;
+        JpegImage fromTiff, fromJpeg;
+        Bitmap tiffShown, jpegShown;
+        ASSERT_TRUE(fromTiff.LoadFromBytes(Photos[tiff].Photo) && fromTiff.DecodeUpright(tiffShown));
+        ASSERT_TRUE(fromJpeg.LoadFromBytes(Photos[jpeg].Photo) && fromJpeg.DecodeUpright(jpegShown));
+        const QImage tiffPicture = tiffShown.ToQImage(), jpegPicture = jpegShown.ToQImage();
+        const QSize kept = cases[c].Shown.width() > limit.width() || cases[c].Shown.height() > limit.height()
+                               ? FitToLimit(cases[c].Shown.width(), cases[c].Shown.height(), limit)
+                               : cases[c].Shown;
+        EXPECT_EQ(tiffPicture.size(), kept);
+        EXPECT_EQ(tiffPicture.size(), jpegPicture.size());
+        EXPECT_EQ(QSize(Photos[tiff].Width, Photos[tiff].Height), kept);
+        EXPECT_EQ(QuadrantColours(tiffPicture, tiffPicture.rect()).toStdString(), "red, blue, green, yellow");
+        EXPECT_GE(PsnrDb(jpegPicture, tiffPicture), 30.0);
+        const QImage tiffThumbnail = thumbnailOf(tiff), jpegThumbnail = thumbnailOf(jpeg);
+        EXPECT_EQ(tiffThumbnail.size(), jpegThumbnail.size());
+        const QRect box = ColourfulBox(tiffThumbnail);
+        EXPECT_EQ(box, ColourfulBox(jpegThumbnail));
+        EXPECT_EQ(QuadrantColours(tiffThumbnail, box).toStdString(), "red, blue, green, yellow");
+        EXPECT_GE(PsnrDb(jpegThumbnail, tiffThumbnail), 30.0);
     }
 }
 

@@ -313,6 +313,12 @@ QStringList FormState(QWidget* root)
     return state;
 }
 
+// The form's state as lines, for a comparison that reads.
+std::string StateLines(const QStringList& state)
+{
+    return state.join(QLatin1Char('\n')).toStdString();
+}
+
 // The box's line: the box itself, or an editable combo's.
 QLineEdit* LineOf(QWidget* box)
 {
@@ -681,8 +687,12 @@ struct TMusicPlace {
     QStringList Sources;
     const char* Names;
     std::function<bool(QWidget* root)> Use;
-    // The lyrics box that a music brings its lyrics into, with its tick.
+    // The box a music brings its lyrics into, and that box's tick.
     const char* Lyrics = nullptr;
+    const char* LyricsTick = nullptr;
+    // Browse opens the toolkit's own file dialog, which goes into a folder
+    // chosen in it rather than handing the folder back.
+    bool DialogEntersFolders = false;
 };
 
 // Whether a save dialog (or another modal one) opened while work ran; it is
@@ -717,7 +727,7 @@ const std::vector<TMusicPlace>& MusicPlaces()
              page.BitBtn67Click();
              return reached;
          },
-         "Edit14"},
+         "Edit14", "Ck30"},
         {"slideshow video: music",
          {QStringLiteral("slideshow/TForm8.cpp"), QStringLiteral("slideshow/TForm8_Music.cpp"),
           QStringLiteral("slideshow/TForm8_Output.cpp"), QStringLiteral("slideshow/TForm8_Video.cpp")},
@@ -732,7 +742,7 @@ const std::vector<TMusicPlace>& MusicPlaces()
              form.BitBtn9Click();
              return reached;
          },
-         "Edit14"},
+         "Edit14", "Ck30", true},
         {"pan-and-zoom: music", {QStringLiteral("slideshow/TForm26.cpp")}, "\\bEdit13\\b|\\bmp3File\\b",
          [](QWidget* root) {
              auto& form = *qobject_cast<TForm26*>(root);
@@ -743,16 +753,19 @@ const std::vector<TMusicPlace>& MusicPlaces()
              };
              form.BitBtn1Click();
              return reached;
-         }},
+         },
+         "Edit14", "Ck30"},
         {"easy karaoke: music", {QStringLiteral("media/TForm64.cpp")}, "\\bEdit1\\b",
          [](QWidget* root) {
              auto& form = *qobject_cast<TForm64*>(root);
              form.Memo1->setPlainText(QStringLiteral("one line\nanother line"));
              form.NextClick();
              return form.Step() != 0;
-         }},
+         },
+         "Memo1"},
         {"format conversion: source", {QStringLiteral("media/TForm48.cpp")}, "\\bEdit1\\b|\\bsource\\b",
-         [](QWidget* root) { return OpensADialog([root] { qobject_cast<TForm48*>(root)->Button1Click(); }); }},
+         [](QWidget* root) { return OpensADialog([root] { qobject_cast<TForm48*>(root)->Button1Click(); }); },
+         nullptr, nullptr, true},
         // The book's page turning sound is stored by the package when it is a
         // file; the box alone judges what is chosen.
         {"book: page turning sound", {QStringLiteral("slideshow/TForm17.cpp")}, "\\bEdit8\\b", {}},
@@ -788,8 +801,8 @@ QStringList MusicPathTests(const QString& code, const QString& names)
 // Every place that takes one music file judges it by the one test of a music
 // (a file the sound reader opens): a folder typed into its box, even one
 // named as a music, is refused where it is typed, named with the reason, and
-// the box keeps its music (the lyrics an earlier music brought go, as a
-// refused music takes them); a folder kept in the box from elsewhere, or a
+// the form keeps its music with the lyrics it brought; a folder kept in the
+// box from elsewhere, or a
 // name that names nothing, is named with the reason by the command that uses
 // the music, which goes no further.
 TEST(MusicPlaces, AFolderOrANameOfNothingNeverReachesTheWork)
@@ -809,9 +822,7 @@ TEST(MusicPlaces, AFolderOrANameOfNothingNeverReachesTheWork)
         ASSERT_TRUE(b.Box && b.Button);
         const QString music = LineOf(b.Box)->text();
         ASSERT_EQ(music, material.File(entry.Files[0]));
-        QLineEdit* lyrics = place.Lyrics ? Named<QLineEdit>(b.Opened, place.Lyrics) : nullptr;
-        if (lyrics)
-            ASSERT_EQ(lyrics->text(), material.File("song.lrc"));
+        const QStringList state = FormState(b.Opened.Root);
 
         qsizetype from = messages.Shown.size();
         TypeAndLeave(b.Box, folder);
@@ -820,10 +831,7 @@ TEST(MusicPlaces, AFolderOrANameOfNothingNeverReachesTheWork)
         EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(folder) + QStringLiteral(": it is a folder, not a file")))
             << said[0].toStdString();
         EXPECT_EQ(LineOf(b.Box)->text(), music);
-        if (lyrics) {
-            EXPECT_EQ(lyrics->text(), QString());
-            EXPECT_FALSE(Named<QCheckBox>(b.Opened, "Ck30")->isChecked());
-        }
+        EXPECT_EQ(StateLines(FormState(b.Opened.Root)), StateLines(state));
         if (!place.Use)
             continue;
 
@@ -846,6 +854,121 @@ TEST(MusicPlaces, AFolderOrANameOfNothingNeverReachesTheWork)
         ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
         EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(gone) + QStringLiteral(": No such file or directory")))
             << said[0].toStdString();
+    }
+}
+
+namespace {
+
+// How the user gives a box a file: by its Browse, or typed and then Enter,
+// or typed and the box left.
+enum class TGiven { Browsed, TypedAndEnter, TypedAndLeft };
+
+const char* GivenName(TGiven given)
+{
+    switch (given) {
+    case TGiven::Browsed: return "browsed";
+    case TGiven::TypedAndEnter: return "typed, Enter";
+    case TGiven::TypedAndLeft: return "typed, left";
+    }
+    return "";
+}
+
+void Give(const Browsed& b, TGiven given, const QString& file)
+{
+    switch (given) {
+    case TGiven::Browsed:
+        Browse(b.Opened, b.Button, file);
+        break;
+    case TGiven::TypedAndEnter:
+        TypeInto(b.Box, file);
+        QTest::keyClick(b.Box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        break;
+    case TGiven::TypedAndLeft:
+        TypeAndLeave(b.Box, file);
+        break;
+    }
+}
+
+// Whether a lyrics box holds the lyrics of lrc: a path box its path, a box of
+// words its line.
+bool HoldsLyrics(QWidget* box, const QString& lrc, const QString& line)
+{
+    if (auto* words = qobject_cast<QPlainTextEdit*>(box))
+        return words->toPlainText().contains(line);
+    const QLineEdit* path = LineOf(box);
+    return path && path->text() == lrc;
+}
+
+} // namespace
+
+// A music refused in any music box - a folder named as a music, a file of
+// nothing, a file that holds no sound; browsed, or typed and then Enter or
+// the box left - leaves the form as it was: the music before, its lyrics and
+// their tick. One message names the file refused with the reason. A music
+// taken after it brings its own lyrics.
+TEST(MusicPlaces, ARefusedMusicLeavesTheMusicBeforeWithItsLyrics)
+{
+    NewAlbumModel();
+    const TypedMaterial& material = TypedMaterial::Get();
+    const QString folder = material.File("x.mp3");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString nothing = material.File("nothing.mp3");
+    ASSERT_TRUE(WriteTestFile(nothing, QByteArray()));
+    const QString next = material.File("next.wav"), nextLyrics = material.File("next.lrc");
+    ASSERT_TRUE(WriteTestFile(next, MakeTestWavBytes(2000)));
+    ASSERT_TRUE(WriteTestFile(nextLyrics, "[00:00.50]Next song line\r\n"));
+    const std::pair<QString, QString> refused[] = {
+        {folder, QStringLiteral("it is a folder, not a file")}, {nothing, QString()}, {material.File("text.mp3"), QString()}};
+    for (const TMusicPlace& place : MusicPlaces()) {
+        const TypedBox& entry = RowNamed(place.Row);
+        for (const TGiven given : {TGiven::Browsed, TGiven::TypedAndEnter, TGiven::TypedAndLeft}) {
+            SCOPED_TRACE(std::string(place.Row) + ", " + GivenName(given));
+            ScriptedMessages messages;
+            LyricRefusalMessages refusals;
+            const Browsed b = OpenAndBrowseFirst(entry);
+            ASSERT_TRUE(b.Box && b.Button);
+            ASSERT_EQ(LineOf(b.Box)->text(), material.File("song.wav"));
+            QWidget* lyrics = place.Lyrics ? Named<QWidget>(b.Opened, place.Lyrics) : nullptr;
+            auto* tick = place.LyricsTick ? Named<QAbstractButton>(b.Opened, place.LyricsTick) : nullptr;
+            if (lyrics) {
+                ASSERT_TRUE(HoldsLyrics(lyrics, material.File("song.lrc"), QStringLiteral("Song line")));
+            }
+            if (tick) {
+                ASSERT_TRUE(tick->isChecked());
+            }
+            const QStringList state = FormState(b.Opened.Root);
+
+            for (const auto& [file, reason] : refused) {
+                if (given == TGiven::Browsed && file == folder && place.DialogEntersFolders)
+                    continue;
+                SCOPED_TRACE(file.toStdString());
+                const qsizetype from = messages.Shown.size();
+                Give(b, given, file);
+                const QStringList said = ShownTexts(messages).mid(from);
+                ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+                const QString named = QDir::toNativeSeparators(file) + QStringLiteral(": ");
+                const qsizetype at = said[0].indexOf(named);
+                ASSERT_GE(at, 0) << said[0].toStdString();
+                const QString why = said[0].mid(at + named.size()).trimmed();
+                EXPECT_FALSE(why.isEmpty()) << said[0].toStdString();
+                if (!reason.isEmpty()) {
+                    EXPECT_TRUE(why.startsWith(reason)) << said[0].toStdString();
+                }
+                EXPECT_EQ(StateLines(FormState(b.Opened.Root)), StateLines(state));
+            }
+
+            const qsizetype from = messages.Shown.size();
+            Give(b, given, next);
+            EXPECT_EQ(ShownTexts(messages).mid(from), QStringList());
+            EXPECT_EQ(LineOf(b.Box)->text(), next);
+            if (lyrics) {
+                EXPECT_TRUE(HoldsLyrics(lyrics, nextLyrics, QStringLiteral("Next song line")));
+            }
+            if (tick) {
+                EXPECT_TRUE(tick->isChecked());
+            }
+        }
     }
 }
 

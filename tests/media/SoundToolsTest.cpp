@@ -518,6 +518,60 @@ TEST(SoundTools, Mp3ToWavMatchesFFmpeg)
     EXPECT_FALSE(QFileInfo::exists(dir + "/m.wav"));
 }
 
+// The output box shows the name the WAV is written under once Start has
+// taken it: a name typed with another kind's extension or without one shows
+// the WAV's, a WAV's name stays as typed. Start pressed again over the name
+// the rule gave asks before replacing the WAV, as it asked the first time;
+// a WAV's name typed replaces its file.
+TEST(SoundTools, Mp3ToWavShowsTheNameItWrites)
+{
+    REQUIRE_FFMPEG();
+    ScriptedMessages messages;
+    const QString dir = MakeTestDir(QStringLiteral("mp3towavname"));
+    const QString mp3 = dir + "/song.mp3";
+    ASSERT_TRUE(MakeTone(mp3, 1.0));
+    struct NameCase {
+        const char* typed;
+        const char* written;
+    };
+    for (const NameCase& c : {NameCase{"out.mp3", "out.wav"}, NameCase{"party 17.12.2026", "party 17.12.2026.wav"},
+                              NameCase{"LOUD.WAV", "LOUD.WAV"}}) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = dir + "/" + c.typed, written = dir + "/" + c.written;
+        TForm11 form;
+        form.show();
+        form.SetSource(mp3);
+        form.Edit2->setText(typed);
+        messages.Shown.clear();
+        form.BitBtn1->click();
+        ASSERT_TRUE(form.Worker->Wait());
+        EXPECT_EQ(ShownTexts(messages), QStringList{QStringLiteral("已转换完成。")});
+        EXPECT_EQ(form.Edit2->text().toStdString(), written.toStdString());
+        EXPECT_FALSE(DecodeS16(written, dir).isEmpty());
+        if (typed != written)
+            EXPECT_FALSE(QFileInfo::exists(typed));
+
+        // Start again over what the box shows; No to a question keeps the WAV.
+        ASSERT_TRUE(WriteTestFile(written, "earlier"));
+        messages.Shown.clear();
+        messages.Queue(MsgResult::No);
+        form.BitBtn1->click();
+        form.Worker->Wait();
+        if (typed != written) {
+            ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join(" | ").toStdString();
+            EXPECT_EQ(messages.Shown[0].Buttons, MsgButtons::YesNo);
+            EXPECT_TRUE(messages.Shown[0].Text.contains(QDir::toNativeSeparators(written)))
+                << messages.Shown[0].Text.toStdString();
+            EXPECT_EQ(ReadTestFile(written), QByteArray("earlier"));
+        } else {
+            messages.Answers.clear();
+            EXPECT_EQ(ShownTexts(messages), QStringList{QStringLiteral("已转换完成。")});
+            EXPECT_FALSE(DecodeS16(written, dir).isEmpty());
+        }
+        EXPECT_EQ(form.Edit2->text().toStdString(), written.toStdString());
+    }
+}
+
 // After a conversion its bar stands full; the next source the user takes
 // or that is refused, browsed or at Start, puts it back at rest, under the
 // refusal too.

@@ -85,7 +85,7 @@ TEST(ExifOrientation, EveryLayoutReadsAsExiftoolListsIt)
 // photo stored turned the other way come out where they belong.
 TEST(ExifOrientation, ThePictureIsDecodedUprightForEveryTurn)
 {
-    for (int orientation : {1, 3, 6, 8}) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(orientation);
         const QByteArray bytes = MakeQuadrantTestJpeg(80, 60, orientation);
         ASSERT_FALSE(bytes.isEmpty());

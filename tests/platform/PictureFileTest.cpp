@@ -1,4 +1,5 @@
 #include "platform/PictureFile.h"
+#include "platform/PictureOrientation.h"
 #include "tests/TestSupport.h"
 #include "tests/platform/PictureFixtures.h"
 
@@ -271,6 +272,10 @@ std::vector<TiffCase> TiffCases()
         all.push_back({"RGB oriented " + std::to_string(orientation), l});
         l.Tiled = true;
         all.push_back({"RGB tiles oriented " + std::to_string(orientation), l});
+        l.SeparatePlanes = true;
+        all.push_back({"RGB tiles in planes oriented " + std::to_string(orientation), l});
+        l.Tiled = false;
+        all.push_back({"RGB planes oriented " + std::to_string(orientation), l});
         TiffLayout ycbcr;
         ycbcr.Orientation = orientation;
         ycbcr.Photometric = PHOTOMETRIC_YCBCR;
@@ -286,7 +291,9 @@ std::vector<TiffCase> TiffCases()
 // A TIFF page is libtiff's whole decode (stopping at the first strip that
 // does not decode) or libtiff's refusal, on every layout, whole or with a
 // strip damaged: the same success, size and pixels, and reduced, that decode
-// averaged. The size it announces is the size it reads.
+// averaged. The size it announces is the size it reads. A page stored in an
+// orientation is that decode as stored (libtiff asked for the page's own
+// orientation), and the orientation rule reads its orientation.
 TEST_F(PictureFileTest, ATiffIsLibtiffsWholeDecodeOnEveryLayoutWholeOrDamaged)
 {
     const QImage opaque = Pattern(83, 61), alpha = Pattern(83, 61, true);
@@ -317,6 +324,8 @@ TEST_F(PictureFileTest, ATiffIsLibtiffsWholeDecodeOnEveryLayoutWholeOrDamaged)
                 continue;
             }
             EXPECT_EQ(MaxDifference(read, whole), 0);
+            // The page is read as stored; its orientation is the rule's to turn.
+            EXPECT_EQ(PictureFileOrientation(path), c.Layout.Orientation);
             for (int k : {2, 3, 8}) {
                 SCOPED_TRACE(k);
                 QImage reduced;
@@ -505,8 +514,8 @@ TEST_F(PictureFileTest, AColourAboveItsAssociatedAlphaIsHeldAtItsAlpha)
 // ImageMagick 6 reads the sign of 16-bit grey only: of the other signed
 // pages its reading of the same picture stored unsigned is taken. Pages the
 // RGBA reader takes are still its whole decode. Reduced, they are that
-// picture averaged; stored upside down or mirrored, they are mirrored as
-// libtiff mirrors a page. 24-bit samples, whose byte order readers differ
+// picture averaged; stored in any orientation, they are read as stored
+// and the orientation rule reads their orientation. 24-bit samples, whose byte order readers differ
 // on, are refused, and so is 16-bit CMYK whose strips hold JPEG data, with
 // libtiff's reason, and a palette of signed indices.
 TEST_F(PictureFileTest, PagesOfOtherSampleWidthsShowAsImageMagickShowsThem)
@@ -638,20 +647,29 @@ TEST_F(PictureFileTest, PagesOfOtherSampleWidthsShowAsImageMagickShowsThem)
     const QString sixteen = Write(QStringLiteral("cmyk-16-jpeg.tif"), bytes);
     EXPECT_FALSE(ReadPictureFileReduced(sixteen, By(1), straight, why));
     EXPECT_EQ(why, QStringLiteral("Improper JPEG data precision."));
-    // Orientation: mirrored left to right, upside down, both.
+    // Orientation: the page is read as stored, in strips, tiles and planes
+    // alike; its orientation is the rule's to turn, and the rule reads it.
     upright.Bits = 12;
-    ASSERT_TRUE(WriteTiffSamples(path, w, h, upright, ramp(false)));
-    ASSERT_TRUE(ReadPictureFileReduced(path, By(1), straight, why)) << why.toStdString();
-    for (int orientation : {ORIENTATION_TOPRIGHT, ORIENTATION_BOTRIGHT, ORIENTATION_BOTLEFT}) {
-        SCOPED_TRACE(orientation);
-        TiffSampleLayout turned = upright;
-        turned.Orientation = orientation;
-        ASSERT_TRUE(WriteTiffSamples(path, w, h, turned, ramp(false)));
-        QImage read;
-        ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
-        const bool mirrored = orientation != ORIENTATION_BOTLEFT, upsideDown = orientation != ORIENTATION_TOPRIGHT;
-        EXPECT_EQ(MaxDifference(read, straight.mirrored(mirrored, upsideDown)), 0);
-    }
+    for (const bool tiled : {false, true})
+        for (const bool planes : {false, true}) {
+            SCOPED_TRACE(std::string(tiled ? "tiles" : "strips") + (planes ? ", planes" : ""));
+            TiffSampleLayout stored = upright;
+            stored.Photometric = PHOTOMETRIC_RGB;
+            stored.Tiled = tiled;
+            stored.SeparatePlanes = planes;
+            ASSERT_TRUE(WriteTiffSamples(path, w, h, stored, ramp(false)));
+            ASSERT_TRUE(ReadPictureFileReduced(path, By(1), straight, why)) << why.toStdString();
+            for (int orientation = ORIENTATION_TOPRIGHT; orientation <= ORIENTATION_LEFTBOT; ++orientation) {
+                SCOPED_TRACE(orientation);
+                TiffSampleLayout turned = stored;
+                turned.Orientation = orientation;
+                ASSERT_TRUE(WriteTiffSamples(path, w, h, turned, ramp(false)));
+                QImage read;
+                ASSERT_TRUE(ReadPictureFileReduced(path, By(1), read, why)) << why.toStdString();
+                EXPECT_EQ(MaxDifference(read, straight), 0);
+                EXPECT_EQ(PictureFileOrientation(path), orientation);
+            }
+        }
 }
 
 // Signed 16-bit grey holding -32768, -1, 0 and 32767 shows black, mid grey

@@ -735,6 +735,9 @@ inline bool StoresStraightGrey(TIFF* tiff)
 
 // libtiff's whole decode of the first page, premultiplied, stopping at the
 // first strip that does not decode; a null picture where it refuses the page.
+// The page comes as stored, its first row on top: libtiff is asked for the
+// page's own orientation, so that it mirrors nothing (the turn the
+// orientation asks for is the orientation rule's, as for every format).
 // A page whose strips fail only where libtiff warns (a fax whose data ends
 // early: its decoder fills the rest) is its decode going on past them, as
 // libtiff's tools show it.
@@ -762,10 +765,12 @@ inline QImage LibtiffPicture(const QString& path)
             return false;
         TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+        uint16_t orientation = ORIENTATION_TOPLEFT;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
         straightGrey = StoresStraightGrey(tiff);
         raster.assign(std::size_t(w) * h, 0u);
         errors = warnings = false;
-        const bool read = TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, stop);
+        const bool read = TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), orientation, stop);
         TIFFClose(tiff);
         return read;
     };
@@ -822,8 +827,8 @@ inline bool LibtiffShowsTheSamples(const QString& path)
 }
 
 // A grey page of 8- or 16-bit unsigned samples, with one extra sample or
-// none, in strips or tiles, in one plane or two, stored top row first, as
-// libtiff's own samples give it (TIFFReadEncodedStrip, TIFFReadEncodedTile,
+// none, in strips or tiles, in one plane or two, as stored (its first row on
+// top, whatever its orientation), as libtiff's own samples give it (TIFFReadEncodedStrip, TIFFReadEncodedTile,
 // each giving all its bytes):
 // each sample scaled to 8 bits from its full range, grey whose 0 is white
 // inverted, then premultiplied: by an unassociated alpha to the nearest, an
@@ -837,7 +842,7 @@ inline QImage LibtiffGreySamples(const QString& path)
         return {};
     uint32_t w = 0, h = 0, pieceW = 0, pieceH = 0;
     uint16_t photometric = 0, bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
-    uint16_t orientation = ORIENTATION_TOPLEFT, extras = 0;
+    uint16_t extras = 0;
     uint16_t* kinds = nullptr;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
@@ -846,7 +851,6 @@ inline QImage LibtiffGreySamples(const QString& path)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
     const int kind = TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extras, &kinds) && extras >= 1 ? kinds[0] : 0;
     const bool tiled = TIFFIsTiled(tiff);
     if (tiled) {
@@ -860,7 +864,7 @@ inline QImage LibtiffGreySamples(const QString& path)
     const bool separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
     if ((photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_MINISWHITE) || (bits != 8 && bits != 16) ||
         samples < 1 || samples > 2 || format != SAMPLEFORMAT_UINT ||
-        orientation != ORIENTATION_TOPLEFT || w == 0 || h == 0 || pieceW == 0 || pieceH == 0) {
+        w == 0 || h == 0 || pieceW == 0 || pieceH == 0) {
         TIFFClose(tiff);
         return {};
     }

@@ -2,12 +2,15 @@
 #include "platform/PictureOrientation.h"
 #include "tests/ExifChunkFixture.h"
 #include "tests/TestSupport.h"
+#include "tests/platform/PictureFixtures.h"
 
 #include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -128,21 +131,90 @@ TEST(PictureOrientation, EveryChunkLayoutGivesTheOrientationThatCounts)
     }
 }
 
-// A TIFF is turned by libtiff as it is read and a BMP holds no EXIF block:
-// they give 1, and so does a file that cannot be opened or bytes that only
-// begin as a PNG or a WebP.
+namespace {
+
+// A BigTIFF's header and first directory holding entries (tag, type, one
+// value) in the byte order asked: the layout of a TIFF of more than 4 GB.
+QByteArray BigTiff(bool bigEndian, const std::vector<std::array<unsigned, 3>>& entries)
+{
+    QByteArray t(bigEndian ? "MM" : "II");
+    const auto number = [&](std::uint64_t v, int bytes) {
+        for (int b = 0; b < bytes; ++b)
+            t.append(char((v >> (8 * (bigEndian ? bytes - 1 - b : b))) & 0xFF));
+    };
+    number(43, 2);
+    number(8, 2);   // the bytes of an offset
+    number(0, 2);
+    number(16, 8);  // the first directory, right behind the header
+    number(entries.size(), 8);
+    for (const auto& [tag, type, value] : entries) {
+        number(tag, 2);
+        number(type, 2);
+        number(1, 8);
+        const QByteArray bytes = ec::EntryValueBytes(type, value, bigEndian);
+        t += bytes + QByteArray(8 - bytes.size(), '\0');
+    }
+    number(0, 8);   // no next directory
+    return t;
+}
+
+} // namespace
+
+// A TIFF's own orientation is the Orientation entry of its first directory,
+// read by the rule an EXIF block's is read by (any integer type, 1 to 8), in
+// a TIFF as libtiff and exiftool write it, of either byte order, and in a
+// BigTIFF; the page itself is read as stored. A directory without one, or
+// one past the file's end, gives 1.
+TEST(PictureOrientation, ATiffsOwnOrientationIsReadByTheSameRule)
+{
+    const QString dir = MakeTestDir(QStringLiteral("orientation-tiffs"));
+    const QString tagged = dir + QStringLiteral("/tagged.tif");
+    ASSERT_TRUE(Picture(24, 16).save(tagged, "TIFF"));
+    ASSERT_EQ(RunProgram(QStringLiteral("exiftool"),
+                         {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Orientation#=6"),
+                          tagged}),
+              0);
+    const QByteArray six = ec::OrientationBlock(6);
+    // Its directory's offset pointed past the file's end.
+    QByteArray away = six;
+    away[4] = char(0xF0);
+    std::vector<Layout> layouts{
+        {"a TIFF exiftool turned", ReadTestFile(tagged), 6},
+        {"a little-endian TIFF's directory", six, 6},
+        {"a big-endian TIFF's directory", ec::OrientationBlock(8, true), 8},
+        {"a TIFF's LONG orientation", ec::OrientationBlock(5, true, false, 4), 5},
+        {"a TIFF's orientation out of range", ec::OrientationBlock(9), 1},
+        {"a TIFF's directory past its end", away, 1},
+        {"a TIFF cut inside its directory", six.left(14), 1},
+        {"a little-endian BigTIFF", BigTiff(false, {{256, 3, 24}, {274, 3, 7}}), 7},
+        {"a big-endian BigTIFF", BigTiff(true, {{274, 3, 3}}), 3},
+        {"a BigTIFF without orientation", BigTiff(false, {{256, 3, 24}}), 1},
+    };
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        picturefixture::TiffLayout layout;
+        layout.Orientation = orientation;
+        const QString written = dir + QStringLiteral("/written.tif");
+        ASSERT_TRUE(picturefixture::WriteTiff(written, Picture(24, 16), layout));
+        layouts.push_back({"a TIFF libtiff wrote, orientation " + std::to_string(orientation), ReadTestFile(written),
+                           orientation});
+    }
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.What);
+        const QString file = dir + QStringLiteral("/picture");
+        ASSERT_TRUE(WriteTestFile(file, layout.File));
+        EXPECT_EQ(PictureFileOrientation(file), layout.Orientation);
+        EXPECT_EQ(PictureOrientation(layout.File), layout.Orientation);
+    }
+}
+
+// A BMP holds no EXIF block: it gives 1, and so does a file that cannot be
+// opened or bytes that only begin as a PNG or a WebP.
 TEST(PictureOrientation, OtherFormatsGiveNone)
 {
     const QString dir = MakeTestDir(QStringLiteral("orientation-others"));
-    const QString tiff = dir + QStringLiteral("/turned.tif");
-    ASSERT_TRUE(Picture(24, 16).save(tiff, "TIFF"));
-    ASSERT_EQ(RunProgram(QStringLiteral("exiftool"),
-                         {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Orientation#=6"),
-                          tiff}),
-              0);
     const QString bmp = dir + QStringLiteral("/picture.bmp");
     ASSERT_TRUE(Picture(24, 16).save(bmp, "BMP"));
-    for (const QString& file : {tiff, bmp, dir + QStringLiteral("/missing.png")}) {
+    for (const QString& file : {bmp, dir + QStringLiteral("/missing.png")}) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_EQ(PictureFileOrientation(file), 1);
     }

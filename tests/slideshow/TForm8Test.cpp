@@ -713,11 +713,14 @@ TEST_F(WizardTest, AProgramNeverStoresABackgroundItsPlayerCannotShow)
     }
 }
 
-// A picture the program stores encoded again (a photo a camera stored
-// sideways, turned upright) is named in the package by what its bytes are: a
-// WebP or JPEG background as ".jpg", a PNG closing picture as ".png"; a
-// picture stored as its file holds it is named by what its bytes are too,
-// whatever its file's name says (a PNG named ".jpg", a JPEG without one).
+// A picture the program stores encoded again (a photo a camera or a scanner
+// stored sideways, turned upright: a JPEG, PNG or WebP by its EXIF
+// orientation, a TIFF by its own) is named in the package by what its bytes
+// are: a WebP, JPEG or TIFF background as ".jpg", a PNG closing picture as
+// ".png", a TIFF closing picture as ".jpg"; a picture stored as its file
+// holds it is named by what its bytes are too, whatever its file's name says
+// (a PNG named ".jpg", a JPEG without one, a TIFF not turned). Every stored
+// picture stands upright.
 TEST_F(WizardTest, StoredPicturesAreNamedByWhatTheirBytesAre)
 {
     const std::vector<QByteArray> turned = MakeQuadrantTestFiles(60, 80, 6);
@@ -729,6 +732,16 @@ TEST_F(WizardTest, StoredPicturesAreNamedByWhatTheirBytesAre)
     const QString plainWebp = File("plain.webp", plain[3]);
     const QString pngNamedJpeg = File("plain-png.jpg", plain[1]);
     const QString jpegUnnamed = File("plain-jpeg", plain[0]);
+    const auto tiff = [&](const QString& name, int orientation, picturefixture::TiffLayout layout) {
+        layout.Orientation = orientation;
+        const QString path = dir + QStringLiteral("/") + name;
+        EXPECT_TRUE(picturefixture::WriteTiff(path, StoredToShowAs(QuadrantPicture(60, 80), orientation), layout));
+        return path;
+    };
+    picturefixture::TiffLayout tiles;
+    tiles.Tiled = true;
+    const QString turnedTiff = tiff("turned6.tif", 6, {}), turnedTiledTiff = tiff("turned8.tiff", 8, tiles);
+    const QString plainTiff = tiff("plain.tif", 1, {});
     struct Case {
         QString Background, Ad;
         const char* BackgroundExt;
@@ -740,6 +753,8 @@ TEST_F(WizardTest, StoredPicturesAreNamedByWhatTheirBytesAre)
         {turnedWebp, turnedPng, ".jpg", PictureFileKind::Jpeg, ".png", PictureFileKind::Png},
         {turnedJpeg, plainWebp, ".jpg", PictureFileKind::Jpeg, ".webp", PictureFileKind::Webp},
         {pngNamedJpeg, jpegUnnamed, ".png", PictureFileKind::Png, ".jpg", PictureFileKind::Jpeg},
+        {turnedTiff, turnedTiledTiff, ".jpg", PictureFileKind::Jpeg, ".jpg", PictureFileKind::Jpeg},
+        {plainTiff, turnedTiff, ".tif", PictureFileKind::Tiff, ".jpg", PictureFileKind::Jpeg},
     };
     TForm8& w = Make(0);
     w.ReadAlbumSettings(true);
@@ -762,6 +777,12 @@ TEST_F(WizardTest, StoredPicturesAreNamedByWhatTheirBytesAre)
         EXPECT_EQ(PictureDataKind(package.mid(contents.BackgroundOffset, 16)), c.BackgroundBytes);
         EXPECT_EQ(h.AdPictureExt.Get().toStdString(), c.AdExt);
         EXPECT_EQ(PictureDataKind(package.mid(contents.AdOffset, 16)), c.AdBytes);
+        for (const auto& [offset, size] : {std::pair{contents.BackgroundOffset, contents.BackgroundSize},
+                                           std::pair{contents.AdOffset, contents.AdSize}}) {
+            const QImage stored = QImage::fromData(package.mid(offset, size));
+            EXPECT_EQ(stored.size(), QSize(60, 80));
+            EXPECT_EQ(QuadrantColours(stored, stored.rect()).toStdString(), "red, blue, green, yellow");
+        }
         QByteArray output;
         EXPECT_EQ(RunProgram(ProgramFolder() + PlayerStubName, {target}, &output), 0) << output.toStdString();
     }

@@ -167,8 +167,8 @@ struct VideoMusicRun {
     }
 
     // Typed and left once at the folder on the way, which is no music: it is
-    // refused there, named with the reason, the box keeps its music and the
-    // lyrics a music brought go; then typed whole and left again.
+    // refused there, named with the reason, and the page keeps its music with
+    // its lyrics and their tick; then typed whole and left again.
     QString TypeMusic(const QString& song)
     {
         const qsizetype from = messages.Shown.size();
@@ -178,11 +178,9 @@ struct VideoMusicRun {
         if (said.size() != 1
             || !said[0].contains(QDir::toNativeSeparators(material.Dir) + QStringLiteral(": it is a folder, not a file")))
             seq.Broken("the folder typed on the way was not refused once, by name: " + said.join(QStringLiteral(" | ")));
-        lyrics.clear();
-        showLyrics = false;
-        if (page->ComboBox24->currentText() != music || page->Edit14->text() != lyrics || page->Ck30->isChecked()
-            || page->CheckBox20->isChecked() != withMusic)
-            seq.Broken("the folder typed on the way was taken, or left the lyrics of a music");
+        if (page->ComboBox24->currentText() != music || page->Edit14->text() != lyrics
+            || page->Ck30->isChecked() != showLyrics || page->CheckBox20->isChecked() != withMusic)
+            seq.Broken("the folder typed on the way was taken, or changed the lyrics");
         TypeOver(File(song));
         const qsizetype whole = messages.Shown.size();
         Leave(page->ComboBox24);
