@@ -25,11 +25,8 @@
 
 namespace {
 
-QString LowerExt(const QString& fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix();
-    return suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix.toLower();
-}
+// The pattern a filter offers Flash movies by.
+const QString FlashPattern = QStringLiteral("*.swf");
 
 // The patterns of a filter "Name|*.a;*.b": "*.a", "*.b".
 QStringList FilterPatterns(const QString& filter)
@@ -146,8 +143,8 @@ void TForm34::AddFiles(const QStringList& files)
 {
     // A picture is taken by what its bytes are, whatever name is typed into
     // the dialog: the video and the package read every kind of the list as
-    // every chosen picture is read. A video or a Flash movie is taken when
-    // the filter names its kind. Of those, only files that open as their kind
+    // every chosen picture is read. A video is taken, and a Flash movie when
+    // the filter offers Flash movies (the video's does not). Of those, only files that open as their kind
     // are taken (a video is opened as the video outputs draw it). Everything
     // left out is named in one message, with the reason; nothing else
     // changes.
@@ -157,8 +154,8 @@ void TForm34::AddFiles(const QStringList& files)
     for (const QString& file : files) {
         const TClipKind kind = ClipKindOf(file);
         const bool picture = kind == TClipKind::Still || kind == TClipKind::Gif;
-        const bool named = (kind == TClipKind::Video || kind == TClipKind::Flash)
-                           && patterns.contains(QStringLiteral("*") + LowerExt(file), Qt::CaseInsensitive);
+        const bool named = kind == TClipKind::Video
+                           || (kind == TClipKind::Flash && patterns.contains(FlashPattern, Qt::CaseInsensitive));
         QString displayTime;
         if (!(picture || named) || !ClipDefaultDisplayTime(file, displayTime)) {
             otherKinds << file;
@@ -176,7 +173,7 @@ void TForm34::AddFiles(const QStringList& files)
     if (!otherKinds.isEmpty()) {
         QStringList kinds;
         for (const QString& pattern : patterns)
-            if (IsVideoClip(pattern) || pattern.compare(QStringLiteral("*.swf"), Qt::CaseInsensitive) == 0)
+            if (IsVideoClip(pattern) || pattern.compare(FlashPattern, Qt::CaseInsensitive) == 0)
                 kinds << pattern;
         const QString last = kinds.isEmpty() ? QString() : kinds.takeLast();
         const QString others = kinds.isEmpty() ? last : kinds.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
