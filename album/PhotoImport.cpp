@@ -455,7 +455,7 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
     if (JpegImage::IsJpegFile(fileName)) {
         if (!jpeg.LoadFromFile(fileName)) {
             const QString text = QStringLiteral("Failed to load images:\"%1\"").arg(fileName);
-            return Failed(jpeg.ErrorText.isEmpty() ? text : text + QLatin1Char('\n') + jpeg.ErrorText);
+            return Failed(text + QLatin1Char('\n') + PictureReadRefusal(fileName, jpeg.ErrorText));
         }
         fileBytes = jpeg.Bytes();
     } else {

@@ -142,7 +142,7 @@ bool ReadPictureDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QIm
     int orientation = 1;
     if (!ReadDrawn(fileName, drawnSize, turn, read, reason, held, covered, orientation) || read.isNull()) {
         if (why)
-            *why = Sentence(reason, "It is not a picture the program can read");
+            *why = PictureReadRefusal(fileName, reason);
         return false;
     }
     // Scaled as stored, then turned: the turn moves only the drawn pixels.
@@ -157,6 +157,23 @@ bool ReadPictureDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QIm
     if (stored)
         *stored = UprightSize(held, orientation);
     return true;
+}
+
+QString PictureReadRefusal(const QString& fileName, const QString& readerReason)
+{
+    // Only a file whose first bytes name a kind is asked: a file of no kind
+    // is refused as no picture already, one that cannot be opened or is gone
+    // keeps that reason.
+    switch (PictureFileKindOf(fileName)) {
+    case PictureFileKind::Unreadable:
+    case PictureFileKind::Other:
+        break;
+    default:
+        if (!PictureHeaderPresent(fileName))
+            return QStringLiteral("It is not a picture the program can read.");
+        break;
+    }
+    return Sentence(readerReason, "It is not a picture the program can read");
 }
 
 bool DecodeJpegForDrawing(JpegImage& jpeg, const DrawnSizeOf& drawnSize, Bitmap& picture, JpegImage::Turn turn,

@@ -37,10 +37,19 @@ DrawnSizeOf ReducedOrWhole(const DrawnSizeOf& drawnSize);
 // that size, with its alpha (Format_RGB32 when opaque). stored, when given,
 // gets the size the file holds (as shown, for Upright). False, picture
 // unchanged, with why (a sentence: not a picture, or the decoder's own
-// reason) when it cannot be read.
+// reason, as PictureReadRefusal gives it) when it cannot be read.
 bool ReadPictureDrawn(const QString& fileName, const DrawnSizeOf& drawnSize, QImage& picture,
                       QString* why = nullptr, QSize* stored = nullptr,
                       JpegImage::Turn turn = JpegImage::Turn::AsStored);
+
+// The reason a picture file that its reader refused is refused for, given
+// the reader's reason: "It is not a picture the program can read." for a
+// file that carries only the signature of a kind (PictureHeaderPresent: a
+// text file beginning "BM", "GIF89a" and nothing more), whatever that kind's
+// reader says about the header it did not find; the reader's own reason for
+// a picture whose header is there (cut short, of a layout not read, larger
+// than a picture may be) or for a file that could not be opened.
+QString PictureReadRefusal(const QString& fileName, const QString& readerReason);
 
 // A JPEG (an album photo's bytes, a preview a file carries) decoded for
 // drawing at the size drawnSize gives for its size (upright, as the photo is

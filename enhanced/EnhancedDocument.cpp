@@ -270,6 +270,19 @@ TMediaLayerContext AlbumMediaLayerContext(int sceneWindowWidth, int sceneWindowH
     return context;
 }
 
+namespace {
+
+// The list picture of a picture file: the picture stretched over the square;
+// null when it cannot be read.
+QImage PictureIcon(const QString& path)
+{
+    QImage picture;
+    return ReadChosenPicture(path, DrawnAt(QSize(LayerIconSize, LayerIconSize)), picture) ? StretchIcon(picture)
+                                                                                          : QImage();
+}
+
+} // namespace
+
 QImage VideoLayerIcon()
 {
     return TextIcon(QStringLiteral("Video"), 10, QPoint(3, 3));
@@ -282,6 +295,9 @@ QImage LayerFileIcon(const QString& path)
         return TextIcon(QStringLiteral("AC"), 12, QPoint(0, 0));
     if (!QFileInfo(path).isFile())
         return {};
+    // A picture by what its bytes are, whatever its name says.
+    if (PictureKindOfFile(path))
+        return PictureIcon(path);
     const QString ext = lower.mid(lower.lastIndexOf(QLatin1Char('.')));
     if (ext == QLatin1String(".wav"))
         return TextIcon(QStringLiteral("Sound"), 10, QPoint(3, 3));
@@ -292,9 +308,7 @@ QImage LayerFileIcon(const QString& path)
         GetSceneThumbnail(path, scene);
         return scene.Width() > 0 ? FitIcon(scene.ToQImage()) : QImage();
     }
-    QImage picture;
-    return ReadChosenPicture(path, DrawnAt(QSize(LayerIconSize, LayerIconSize)), picture) ? StretchIcon(picture)
-                                                                                          : QImage();
+    return PictureIcon(path);
 }
 
 QByteArray SprinkleClipBytes(const TSprinkleEntry& entry)
@@ -508,12 +522,13 @@ int TEnhancedDocument::AddMediaLayer(const TMediaLayerContext& context, const QS
             context.ActImageInfo(fileName, r.ImgType, r.ImgW, r.ImgH, r.ImgTM);
     } else if (PictureKindTaken(fileName)) {
         // Every other picture kind the program reads (PNG, TIFF, WebP), as
-        // it stands once read.
+        // it stands once read, and listed by its picture as every picture.
         int w = 0;
         int h = 0;
         GetImageSizeGdiPlus(fileName, w, h);
         r.ImgW = w;
         r.ImgH = h;
+        icon = PictureIcon(fileName);
     } else if (ext == QLatin1String(".qz3d")) {
         Bitmap scene;
         GetSceneThumbnail(fileName, scene);

@@ -8,6 +8,7 @@
 #include "imaging/kdImageText.h"
 #include "imaging/kdImageVcl.h"
 #include "media/BmpExReader.h"
+#include "media/GifFrames.h"
 #include "platform/BmpStream.h"
 #include "platform/DelphiMath.h"
 #include "platform/DelphiStrToInt.h"
@@ -347,6 +348,10 @@ QString MakeMaskedPicture(const QString& entry, TMaskedLayerFields layer, const 
         if (!DecodeJpegForDrawing((*context.Photos)[static_cast<std::size_t>((n - 1) % photos)].Photo, drawn, picture,
                                   JpegImage::Turn::Upright, &stored))
             return pictureName;
+    } else if (kind && kind->Kind == PictureFileKind::Gif && GifRawFrameCount(pictureName) > 1) {
+        // An animated GIF keeps its own file, its frames and no mask: a mask
+        // would make a still of its first frame.
+        return pictureName;
     } else if (kind && kind->Kind == PictureFileKind::Bmp) {
         // A picture by what its bytes are, whatever its name says.
         if (!ReadChosenBmp(pictureName, picture, BmpExMaxSide))

@@ -131,7 +131,8 @@ QString MaskedPicturePart(const QString& entry);
 // A masked-picture entry (picture "|addmask:" mask name): the picture (a
 // picture file of any kind the program reads, PictureKinds, by what its
 // bytes are whatever its name says, upright as every picture from outside
-// stands, a BMP as its stream holds it; or
+// stands, a BMP as its stream holds it; an animated GIF is no picture to
+// cut, and keeps its own file and its frames; or
 // album photo ((N - 1) mod the photo count) for PhotoPrefix + N, upright as
 // the album shows it) shrunk by the layer's zoom below 1 and into 1,024 x 1,024,
 // cut out by program folder + MaskFolder + name + ".bmp" and saved as a

@@ -204,7 +204,35 @@ void SplitRow(const std::uint8_t* __restrict src, std::uint8_t* __restrict colou
     }
 }
 
+// OS/2 2.x headers may end after any of their fields from the bit count
+// on; 40, 52 and 56 bytes are the Windows headers of those sizes, whose
+// fields up to there are laid out alike.
+bool Os2HeaderSize(std::uint32_t headerSize)
+{
+    return headerSize == 16 || headerSize == 20 || headerSize == 24 || headerSize == 28 || headerSize == 32 ||
+           headerSize == 36 || headerSize == 42 || headerSize == 44 || headerSize == 46 || headerSize == 48 ||
+           headerSize == 60 || headerSize == 64;
+}
+
+bool KnownHeaderSize(std::uint32_t headerSize)
+{
+    return Os2HeaderSize(headerSize) || headerSize == 12 || headerSize == 40 || headerSize == 52 ||
+           headerSize == 56 || headerSize == 108 || headerSize == 124;
+}
+
 } // namespace
+
+bool BmpHeaderPresent(std::span<const std::uint8_t> b)
+{
+    if (b.size() < FileHeaderSize + 12 || b[0] != 'B' || b[1] != 'M')
+        return false;
+    const std::uint32_t headerSize = U32(b, 14);
+    if (!KnownHeaderSize(headerSize))
+        return false;
+    if (headerSize == 12)
+        return U16(b, 18) >= 1 && U16(b, 20) != 0;
+    return static_cast<std::int32_t>(U32(b, 18)) >= 1 && U32(b, 22) != 0;
+}
 
 bool ReadBmpHeader(std::span<const std::uint8_t> b, BmpInfo& info, int maxSide, QString* whyRefused)
 {
@@ -234,14 +262,8 @@ bool ReadBmpHeader(std::span<const std::uint8_t> b, std::uint64_t length, BmpInf
                                       .arg(length));
     const std::uint32_t offBits = U32(b, 10);
     const std::uint32_t headerSize = U32(b, 14);
-    // OS/2 2.x headers may end after any of their fields from the bit count
-    // on; 40, 52 and 56 bytes are the Windows headers of those sizes, whose
-    // fields up to there are laid out alike.
-    const bool os2 = headerSize == 16 || headerSize == 20 || headerSize == 24 || headerSize == 28 ||
-                     headerSize == 32 || headerSize == 36 || headerSize == 42 || headerSize == 44 ||
-                     headerSize == 46 || headerSize == 48 || headerSize == 60 || headerSize == 64;
-    if (!os2 && headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
-        headerSize != 124)
+    const bool os2 = Os2HeaderSize(headerSize);
+    if (!KnownHeaderSize(headerSize))
         return Refuse(
             whyRefused,
             QStringLiteral("Its information header has %1 bytes, a size no bitmap header has.").arg(headerSize));

@@ -76,6 +76,13 @@ inline bool ReadBmpHeader(const QByteArray& bytes, BmpInfo& info, int maxSide = 
 bool ReadBmpHeader(std::span<const std::uint8_t> head, std::uint64_t length, BmpInfo& info,
                    int maxSide = BmpMaxSide, QString* whyRefused = nullptr);
 
+// Whether the stream's first bytes hold a bitmap's headers, not only its
+// "BM": an information header of a size bitmaps have, giving a size of at
+// least 1 x 1 pixels. The rest of the checks above (the length, the planes,
+// the depth, the coding, the limits) play no part: a bitmap cut short or of
+// a layout this reader does not take still has its headers.
+bool BmpHeaderPresent(std::span<const std::uint8_t> head);
+
 // Decodes a stream into out (top row first). False, with out untouched, for a
 // stream the checks above refuse, RLE data that runs out before the picture
 // ends, or a bitmap that cannot be allocated; whyRefused, when given, says which.

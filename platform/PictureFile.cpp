@@ -2061,6 +2061,92 @@ PictureFileKind PictureFileKindOf(const QString& fileName)
     return KindOfHead(file.read(16));
 }
 
+namespace {
+
+// Whether the JPEG data on the device holds a frame header with a width: its
+// markers walked from the start of the image by their lengths, as a decoder
+// walks them, up to the first frame header; text or anything else after the
+// start marker is no marker and ends the walk.
+bool JpegFrameHeaderPresent(QIODevice& device)
+{
+    if (device.read(2) != QByteArray("\xFF\xD8", 2))
+        return false;
+    for (;;) {
+        char byte = 0;
+        if (!device.getChar(&byte) || std::uint8_t(byte) != 0xFF)
+            return false;
+        std::uint8_t marker = 0xFF;
+        while (marker == 0xFF) {
+            if (!device.getChar(&byte))
+                return false;
+            marker = std::uint8_t(byte);
+        }
+        // Markers without a length: another start, the restarts, TEM.
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            continue;
+        // The end, or a scan, before any frame header; 0x00 is no marker.
+        if (marker == 0xD9 || marker == 0xDA || marker == 0x00)
+            return false;
+        const QByteArray length = device.read(2);
+        if (length.size() < 2)
+            return false;
+        const int bytes = (std::uint8_t(length[0]) << 8) | std::uint8_t(length[1]);
+        if (bytes < 2)
+            return false;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            // Precision, height, width, components: a height of 0 is given
+            // later in the data, a width never is.
+            const QByteArray fields = device.read(6);
+            return bytes >= 8 && fields.size() == 6 && ((std::uint8_t(fields[3]) << 8) | std::uint8_t(fields[4])) > 0
+                   && std::uint8_t(fields[5]) > 0;
+        }
+        if (device.pos() + bytes - 2 > device.size() || !device.seek(device.pos() + bytes - 2))
+            return false;
+    }
+}
+
+} // namespace
+
+bool PictureHeaderPresent(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.peek(64 + BmpHeaderBytes);
+    QSize size;
+    QString why;
+    switch (KindOfHead(head)) {
+    case PictureFileKind::Jpeg:
+        return JpegFrameHeaderPresent(file);
+    case PictureFileKind::Bmp:
+        return BmpHeaderPresent({reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size())});
+    case PictureFileKind::Png:
+        return !PngHeaderSize(head).isEmpty();
+    case PictureFileKind::Tiff: {
+        // The first directory read, with the picture's size in it; whether
+        // the reader takes its layout plays no part.
+        TiffSource source{&file, 0};
+        TiffMessages messages;
+        TIFF* tiff = OpenTiff(source, TiffName(file), messages);
+        if (!tiff)
+            return false;
+        std::uint32_t width = 0, height = 0;
+        const bool sized = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 1
+                           && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 1 && width > 0 && height > 0;
+        TIFFClose(tiff);
+        return sized;
+    }
+    case PictureFileKind::Gif:
+    case PictureFileKind::Webp:
+        // A GIF's screen and its first frame's descriptor; a WebP's first
+        // chunk with the picture's size.
+        return ReadAnnouncedSize(file, size, why) && !size.isEmpty();
+    default:
+        return false;
+    }
+}
+
 bool ReadPictureSize(QIODevice& device, QSize& size, QString& why)
 {
     size = QSize();

@@ -37,6 +37,15 @@ PictureFileKind PictureFileKindOf(const QString& fileName);
 // The same of a picture's first bytes (16 of them say it).
 PictureFileKind PictureDataKind(const QByteArray& head);
 
+// Whether the file holds more than the signature of the kind its first bytes
+// name (PictureFileKindOf): that kind's header, as far as the size it gives,
+// of at least 1 x 1 pixels - a JPEG's frame header, a PNG's IHDR, a GIF's
+// screen and first frame's descriptor, a TIFF's first directory, a WebP's
+// first chunk, a BMP's information header. What follows plays no part: a
+// picture cut short, of a layout no reader takes or of too many pixels still
+// has its header. False for a file of no such kind, or that cannot be opened.
+bool PictureHeaderPresent(const QString& fileName);
+
 // Whether a picture of that size, four bytes a pixel, lies within the limit
 // Qt keeps every picture it reads within (QImageReader::allocationLimit, in
 // MB; none when 0): what the program's readers behind Qt's hold to as well.

@@ -348,9 +348,9 @@ void FillBookAlbumHeader(const TBookWizardSettings& s)
     h.AllowExeOutput = s.Ck25;
     h.ShowAdPicture = 0;
     h.UseBackgroundPicture = s.Ck1;
-    h.BackgroundPictureExt.Set(QFileInfo(s.Edit1).suffix().isEmpty()
-                                   ? QString()
-                                   : QStringLiteral(".") + QFileInfo(s.Edit1).suffix().toLower());
+    // The kind the desk background's bytes are, whatever its name says (the
+    // package stores an upright copy of a turned one, named by its bytes).
+    h.BackgroundPictureExt.Set(FileKindExtension(s.Edit1));
     h.BackgroundPictureSize = FileSize(s.Edit1);
     h.MusicFileCount = static_cast<std::int32_t>(s.Music.size());
     h.ShowCompanyName = s.CheckBox5 && !s.Edit11.trimmed().isEmpty();

@@ -130,14 +130,23 @@ int ClipDisplayTimeValue(const QString& text)
     return SafeStrToInt(text.trimmed());
 }
 
+TClipKind ClipKindOf(const QString& fileName)
+{
+    if (const PictureKind* kind = PictureKindTaken(fileName))
+        return kind->Kind == PictureFileKind::Gif ? TClipKind::Gif : TClipKind::Still;
+    if (IsVideoClip(fileName))
+        return TClipKind::Video;
+    return LowerExt(fileName) == QLatin1String(".swf") ? TClipKind::Flash : TClipKind::None;
+}
+
 bool ClipDefaultDisplayTime(const QString& fileName, QString& text)
 {
-    const QString ext = LowerExt(fileName);
-    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
+    const TClipKind kind = ClipKindOf(fileName);
+    if (kind == TClipKind::Still) {
         text = ClipDisplayTimeText(5);
         return true;
     }
-    if (ext == QLatin1String(".gif")) {
+    if (kind == TClipKind::Gif) {
         TqzGifFrames gif;
         if (!gif.LoadFromFile(fileName) || gif.FrameCount <= 1) {
             text = ClipDisplayTimeText(5);
@@ -151,7 +160,7 @@ bool ClipDefaultDisplayTime(const QString& fileName, QString& text)
         text = ClipDisplayTimeText(static_cast<int>(std::clamp<std::int64_t>(total / 1000, 1, INT_MAX)));
         return true;
     }
-    if (IsVideoClip(fileName) || ext == QLatin1String(".swf")) {
+    if (kind == TClipKind::Video || kind == TClipKind::Flash) {
         text = ClipDisplayTimeText(0);
         return true;
     }
@@ -160,17 +169,20 @@ bool ClipDefaultDisplayTime(const QString& fileName, QString& text)
 
 QString ClipFileProblem(const QString& fileName)
 {
-    const QString ext = LowerExt(fileName);
     if (!QFileInfo(fileName).isFile())
         return QStringLiteral("the file does not exist");
-    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
-        return PictureFileRefusal(fileName);
-    if (ext == QLatin1String(".gif")) {
+    const TClipKind kind = ClipKindOf(fileName);
+    // A picture as every chosen picture is held: the one refusal, with its
+    // reason; a GIF then as the animation it plays.
+    if (kind == TClipKind::Still || kind == TClipKind::Gif) {
+        const QString refused = PictureFileRefusal(fileName);
+        if (!refused.isEmpty() || kind == TClipKind::Still)
+            return refused;
         TqzGifFrames gif;
         return gif.LoadFromFile(fileName) && gif.FrameCount > 0 ? QString()
                                                                  : QStringLiteral("its content is not a GIF picture");
     }
-    if (IsVideoClip(fileName)) {
+    if (kind == TClipKind::Video) {
         // Opened as the video is drawn: its first frame read.
         TqzAVIReader reader;
         Bitmap frame;
@@ -178,7 +190,7 @@ QString ClipFileProblem(const QString& fileName)
             return QString();
         return reader.LastError;
     }
-    if (ext == QLatin1String(".swf")) {
+    if (kind == TClipKind::Flash) {
         QFile file(fileName);
         const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(3) : QByteArray();
         return head == "FWS" || head == "CWS" || head == "ZWS" ? QString()

@@ -33,6 +33,14 @@ bool IsVideoClip(const QString& fileName);
 // VideoClipExtensions as the patterns of a file filter: "*.avi;*.mp4;...".
 QString VideoClipPatterns();
 
+// What a clip is, as the picker takes it and the video draws it: a picture
+// by what its bytes are (PictureKindTaken: whatever its name says), a GIF as
+// an animation and every other kind of the list as a still; any other file
+// by its name, a video (IsVideoClip) or a Flash movie (".swf"); None for the
+// rest.
+enum class TClipKind { None, Still, Gif, Video, Flash };
+TClipKind ClipKindOf(const QString& fileName);
+
 // "Auto" for 0, else the seconds followed by " s".
 QString ClipDisplayTimeText(int seconds);
 // The number at the start of the text ("5 s" gives 5, "Auto" gives 0).

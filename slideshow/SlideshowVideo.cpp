@@ -69,21 +69,6 @@ bool SlideshowPhotoFit(int pw, int ph, int W, int H, bool enlargeSmall)
 
 namespace {
 
-// How an opening clip is drawn, by its file's extension.
-enum class TOpeningClipKind { None, Still, Gif, Video };
-
-TOpeningClipKind OpeningClipKind(const QString& fileName)
-{
-    const QString ext = QFileInfo(fileName).suffix().toLower();
-    if (ext == QLatin1String("bmp") || ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
-        return TOpeningClipKind::Still;
-    if (ext == QLatin1String("gif"))
-        return TOpeningClipKind::Gif;
-    if (IsVideoClip(fileName))
-        return TOpeningClipKind::Video;
-    return TOpeningClipKind::None;
-}
-
 // The clips the video opens with: none unless they are on and listed.
 int OpeningClipCount(const TSlideshowVideoSettings& s)
 {
@@ -435,17 +420,18 @@ bool TSlideshowVideo::Run::OpeningClips()
         const int seconds = OpeningClipSeconds(S.StartClips, i);
         Status(QStringLiteral("Generating video start animation ") + ExtractFileName(fileName)
                + QStringLiteral(" ..."));
-        switch (OpeningClipKind(fileName)) {
-        case TOpeningClipKind::Still:
+        switch (ClipKindOf(fileName)) {
+        case TClipKind::Still:
             StillClip(fileName, seconds);
             break;
-        case TOpeningClipKind::Gif:
+        case TClipKind::Gif:
             AnimatedClip(fileName, seconds, true);
             break;
-        case TOpeningClipKind::Video:
+        case TClipKind::Video:
             AnimatedClip(fileName, seconds, false);
             break;
-        case TOpeningClipKind::None:
+        case TClipKind::Flash:  // a video draws no Flash movie
+        case TClipKind::None:
             break;
         }
     }
@@ -523,19 +509,20 @@ std::int64_t SlideshowOpeningFrames(const TSlideshowVideoSettings& settings)
     for (int i = 0; i < count; ++i) {
         const QString& fileName = settings.StartClips.FileNames[i];
         const int seconds = OpeningClipSeconds(settings.StartClips, i);
-        switch (OpeningClipKind(fileName)) {
-        case TOpeningClipKind::Still:
+        switch (ClipKindOf(fileName)) {
+        case TClipKind::Still:
             // Its fade in, then its display time.
             frames += fps + std::int64_t(fps) * seconds;
             break;
-        case TOpeningClipKind::Gif:
+        case TClipKind::Gif:
             if (QFileInfo(fileName).isFile())
                 frames += GifClipFrameCount(seconds, fps);
             break;
-        case TOpeningClipKind::Video:
+        case TClipKind::Video:
             frames += AviClipFrameCount(fileName, fps);
             break;
-        case TOpeningClipKind::None:
+        case TClipKind::Flash:  // a video draws no Flash movie
+        case TClipKind::None:
             break;
         }
     }

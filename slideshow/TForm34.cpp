@@ -25,11 +25,8 @@
 
 namespace {
 
-QString LowerExt(const QString& fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix();
-    return suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix.toLower();
-}
+// The pattern a filter offers Flash movies by.
+const QString FlashPattern = QStringLiteral("*.swf");
 
 // The patterns of a filter "Name|*.a;*.b": "*.a", "*.b".
 QStringList FilterPatterns(const QString& filter)
@@ -144,17 +141,23 @@ TPTDHRcd TForm34::Clips() const
 
 void TForm34::AddFiles(const QStringList& files)
 {
-    // The list takes the kinds its filter names, whatever name is typed into
-    // the dialog, and of those only files that open as their kind (a video is
-    // opened as the video outputs draw it). Everything left out is named in
-    // one message, with the reason; nothing else changes.
+    // A picture is taken by what its bytes are, whatever name is typed into
+    // the dialog: the video and the package read every kind of the list as
+    // every chosen picture is read. A video is taken, and a Flash movie when
+    // the filter offers Flash movies (the video's does not). Of those, only files that open as their kind
+    // are taken (a video is opened as the video outputs draw it). Everything
+    // left out is named in one message, with the reason; nothing else
+    // changes.
     const QStringList patterns = FilterPatterns(Filter);
     QStringList otherKinds;
     QStringList unreadable;
     for (const QString& file : files) {
+        const TClipKind kind = ClipKindOf(file);
+        const bool picture = kind == TClipKind::Still || kind == TClipKind::Gif;
+        const bool named = kind == TClipKind::Video
+                           || (kind == TClipKind::Flash && patterns.contains(FlashPattern, Qt::CaseInsensitive));
         QString displayTime;
-        if (!patterns.contains(QStringLiteral("*") + LowerExt(file), Qt::CaseInsensitive)
-            || !ClipDefaultDisplayTime(file, displayTime)) {
+        if (!(picture || named) || !ClipDefaultDisplayTime(file, displayTime)) {
             otherKinds << file;
             continue;
         }
@@ -168,10 +171,15 @@ void TForm34::AddFiles(const QStringList& files)
     LVSelectItem();
     QStringList parts;
     if (!otherKinds.isEmpty()) {
-        QStringList kinds = patterns;
+        QStringList kinds;
+        for (const QString& pattern : patterns)
+            if (IsVideoClip(pattern) || pattern.compare(FlashPattern, Qt::CaseInsensitive) == 0)
+                kinds << pattern;
         const QString last = kinds.isEmpty() ? QString() : kinds.takeLast();
-        const QString named = kinds.isEmpty() ? last : kinds.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
-        parts << QStringLiteral("Not added, as a clip here can only be a %1 file:\n").arg(named)
+        const QString others = kinds.isEmpty() ? last : kinds.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+        parts << QStringLiteral("Not added, as a clip here can only be a JPEG, PNG, BMP, GIF, TIFF or WebP picture%1 "
+                                "file:\n")
+                         .arg(others.isEmpty() ? QString() : QStringLiteral(", or a ") + others)
                      + otherKinds.join(QLatin1Char('\n'));
     }
     if (!unreadable.isEmpty())
@@ -231,8 +239,8 @@ void TForm34::LVSelectItem()
     Button7->setEnabled(true);
     Button8->setEnabled(index > 0);
     Button9->setEnabled(index < LV->topLevelItemCount() - 1);
-    const QString ext = LowerExt(item->text(0));
-    Button10->setEnabled(IsVideoClip(item->text(0)) || ext == QLatin1String(".swf"));
+    const TClipKind kind = ClipKindOf(item->text(1) + item->text(0));
+    Button10->setEnabled(kind == TClipKind::Video || kind == TClipKind::Flash);
     {
         const QSignalBlocker block(SpinEdit1);
         SpinEdit1->setValue(ClipDisplayTimeValue(item->text(2)));
@@ -283,7 +291,7 @@ void TForm34::ClosePlayer()
 void TForm34::Button10Click()
 {
     QTreeWidgetItem* item = SelectedRow();
-    if (!item || !IsVideoClip(item->text(0)))
+    if (!item || ClipKindOf(item->text(1) + item->text(0)) != TClipKind::Video)
         return;
     ClosePlayer();
     const QString file = item->text(1) + item->text(0);

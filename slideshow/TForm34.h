@@ -53,7 +53,8 @@ public:
     void SetClips(const TPTDHRcd& clips);
     TPTDHRcd Clips() const;
 
-    // Adds one row per file of a kind Filter names, with its default display
+    // Adds one row per file it takes (a picture by what its bytes are, a
+    // video, a Flash movie when Filter offers one), with its default display
     // time; the other files are named in one message with the kinds taken.
     // What Add does once its dialog has answered.
     void AddFiles(const QStringList& files);

@@ -6,6 +6,7 @@
 #include "slideshow/TransitionRenderer.h"
 
 #include "album/AlbumModel.h"
+#include "album/ChosenPicture.h"
 #include "album/AppState.h"
 #include "album/BalloonTip.h"
 #include "platform/WizardRules.h"
@@ -96,12 +97,6 @@ QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& c
     list->setUniformRowHeights(true);
     list->setAllColumnsShowFocus(true);
     return list;
-}
-
-QString LowerExtWithDot(const QString& fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix();
-    return suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix.toLower();
 }
 
 // The built-in first picture of every preview: any picture will do.
@@ -790,7 +785,7 @@ void TForm8::WriteAlbumSettings()
     h.SecondsPerPhoto = SpinEdit1->value();
     h.BackgroundColor = CorBox->Selected();
     h.UseBackgroundPicture = Ck1->isChecked();
-    h.BackgroundPictureExt.Set(LowerExtWithDot(Edit1->text()));
+    h.BackgroundPictureExt.Set(FileKindExtension(Edit1->text()));
     h.BackgroundPictureSize = GetFileSize32(Edit1->text());
     h.TransitionMode = Rb1->isChecked() ? 0 : Rb3->isChecked() ? 1 : Cb1->currentIndex() + 2;
     h.EnlargeSmallPhotos = Ck4->isChecked();
@@ -814,7 +809,7 @@ void TForm8::WriteAlbumSettings()
     h.MusicFileCount = Lv2->topLevelItemCount();
     h.FullScreen = Rb4->isChecked();
     h.ShowAdPicture = Ck10->isChecked();
-    h.AdPictureExt.Set(LowerExtWithDot(Edit2->text()));
+    h.AdPictureExt.Set(FileKindExtension(Edit2->text()));
     h.AdPictureSize = GetFileSize32(Edit2->text());
     h.AdUrl.Set(Edit3->text());
     h.ScreensaverShowsAbout = Ck11->isChecked();

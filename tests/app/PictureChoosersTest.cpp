@@ -316,7 +316,7 @@ TEST(PictureChoosers, EveryChooserRefusesAPictureTheProgramRefuses)
         // Or of a place's own, where its list of kinds refuses it first.
         const char* Or = nullptr;
     };
-    const Refused refused[] = {
+    std::vector<Refused> refused = {
         {nullptr, "20000 x 20000"},
         {"notes.txt", ""},
         {"notes", ""},
@@ -324,6 +324,27 @@ TEST(PictureChoosers, EveryChooserRefusesAPictureTheProgramRefuses)
         {"still.ppm", "Only JPEG, PNG, BMP, GIF, TIFF and WebP pictures", "a clip here can only be"},
         {"still.png", "Only JPEG, PNG, BMP, GIF, TIFF and WebP pictures", "a clip here can only be"},
     };
+    // A signature alone, or with text after it, is no picture that reads,
+    // whatever the reader of its kind says of the header it did not find; a
+    // bitmap cut short keeps the BMP reader's reason.
+    const char* const notAPicture = "It is not a picture the program can read.";
+    std::vector<std::string> names;
+    names.reserve(32);
+    for (const int bytes : {0, 600})
+        for (const picturefixture::SignatureOnly& file : picturefixture::SignatureOnlyFiles(bytes)) {
+            names.push_back((bytes == 0 ? "bare-" : "") + std::string(file.Name));
+            ASSERT_TRUE(WriteTestFile(dir + QLatin1Char('/') + QString::fromStdString(names.back()), file.Bytes));
+            refused.push_back({names.back().c_str(), notAPicture});
+        }
+    ASSERT_TRUE(QFile::copy(TestDataDir() + QStringLiteral("/text-653-bytes-beginning-BM.txt"),
+                            dir + QStringLiteral("/text-653-bytes-beginning-BM.txt")));
+    refused.push_back({"text-653-bytes-beginning-BM.txt", notAPicture});
+    bmpfixture::Layout bitmap;
+    bitmap.Width = 40;
+    bitmap.Height = 30;
+    bitmap.Data = QByteArray(40 * 30 * 3, '\x60');
+    ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/cut.bmp"), bmpfixture::Write(bitmap).left(600)));
+    refused.push_back({"cut.bmp", "Its header says the file has"});
     NewAlbumModel();
     for (const PictureChooser& place : PictureChoosers()) {
         SCOPED_TRACE(place.Name);

@@ -37,7 +37,11 @@
 #include "scenes/SceneBuilders.h"
 #include "scenes/SceneDataFiles.h"
 #include "slideshow/BookPackage.h"
+#include "slideshow/SlideshowClips.h"
 #include "slideshow/SlideshowPackage.h"
+#include "slideshow/SlideshowVideo.h"
+#include "slideshow/TForm34.h"
+#include "slideshow/TForm8.h"
 #include "tests/TestSupport.h"
 #include "tests/enhanced/AlbumDataWalk.h"
 #include "tests/slideshow/SlideshowTestAlbum.h"
@@ -46,6 +50,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -390,6 +396,42 @@ const std::vector<PictureKindPlace>& Places()
          [](const QString& file) {
              const QString ext = BookPictureExt(file), own = BookPictureExt(OwnNamed(file));
              return ext == own ? QString() : QStringLiteral("named \"%1\", under its own name \"%2\"").arg(ext, own);
+         }},
+        {"the slideshow's clip picker and its video's opening clips (ClipKindOf)",
+         {"slideshow/SlideshowClips.cpp"},
+         [](const QString& file) {
+             ScriptedMessages messages;
+             TForm34 picker;
+             picker.AddFiles({file});
+             if (picker.LV->topLevelItemCount() != 1)
+                 return QStringLiteral("not taken: ") + ShownTexts(messages).join(QStringLiteral(" | "));
+             // The video plays it as the picture it is: a GIF as an
+             // animation, every other kind as a still faded in and held.
+             TSlideshowVideoSettings video;
+             video.Fps = 10;
+             video.StartClipsOn = true;
+             video.StartClips = picker.Clips();
+             const std::int64_t frames = PictureFileKindOf(file) == PictureFileKind::Gif
+                                             ? GifClipFrameCount(5, 10) + 10
+                                             : 10 + 5 * 10 + 10;
+             if (SlideshowOpeningFrames(video) != frames)
+                 return QStringLiteral("played as %1 frames, not %2").arg(SlideshowOpeningFrames(video)).arg(frames);
+             Bitmap picture;
+             if (!LoadClipPicture(file, picture))
+                 return QStringLiteral("not drawn");
+             return Size(QSize(picture.Width(), picture.Height()));
+         }},
+        {"the slideshow wizard's background and closing picture kinds in the album (WriteAlbumSettings)",
+         {"slideshow/TForm8.cpp"},
+         [](const QString& file) {
+             TForm8 wizard;
+             wizard.Edit1->setText(file);
+             wizard.Edit2->setText(file);
+             wizard.WriteAlbumSettings();
+             for (const QString& ext : {AlbumHeader.BackgroundPictureExt.Get(), AlbumHeader.AdPictureExt.Get()})
+                 if (KindOfExtension(ext) != PictureFileKindOf(file))
+                     return QStringLiteral("named \"%1\"").arg(ext);
+             return QString();
          }},
         {"the slideshow program's stored pictures (TAlbumExePackage)",
          {"slideshow/SlideshowPackage.cpp"},

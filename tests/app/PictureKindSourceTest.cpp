@@ -510,18 +510,8 @@ const std::vector<AllowedDefinition> ByNameAllowed = {
      "a music's kind, no picture's: the player picks its sound decoder by it"},
     {"slideshow/SlideshowPackage.cpp:TAlbumExePackage::MakeExe",
      "a music's kind, no picture's: the player picks its sound decoder by it"},
-    {"slideshow/SlideshowClips.cpp:ClipDefaultDisplayTime",
-     "the clip list, which takes the kinds its filter names and reads each clip by its content"},
-    {"slideshow/SlideshowClips.cpp:ClipFileProblem",
-     "the clip list, which takes the kinds its filter names and reads each clip by its content"},
-    {"slideshow/SlideshowVideo.cpp:OpeningClipKind", "the clips of that list, each read by its content"},
     {"wizard/TForm21_TempletLoad.cpp:WizardTempletPaths",
      "whether a file located for a template is held to the picture rule, which then reads its bytes"},
-    // Decided by the name today; mended by the kinds branch, which asks the one
-    // list there. These three go once it is merged.
-    {"slideshow/TForm34.cpp:TForm34::AddFiles", "mended by the kinds branch"},
-    {"slideshow/BookPackage.cpp:FillBookAlbumHeader", "mended by the kinds branch"},
-    {"slideshow/TForm8.cpp:TForm8::WriteAlbumSettings", "mended by the kinds branch"},
 };
 
 QStringList KindProblems(const std::vector<ProgramSource>& tree)

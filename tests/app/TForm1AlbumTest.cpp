@@ -482,6 +482,54 @@ TEST_F(MainWindowAlbumTest, EachRefusedFileGivesOneMessageNamingIt)
     }
 }
 
+// A file that carries only the signature of a picture kind - a text file
+// beginning "BM", a GIF's, PNG's, TIFF's, WebP's or JPEG's signature with
+// text after it - is refused through the Add command as no picture the
+// program can read, not with the reason that kind's reader gives for the
+// header it did not find. A bitmap cut short, whose header is there, keeps
+// the BMP reader's reason.
+TEST_F(MainWindowAlbumTest, ASignatureAloneIsNoPictureTheProgramCanRead)
+{
+    struct Refused {
+        QString Name;
+        const char* Reason;
+    };
+    std::vector<Refused> refused;
+    for (const picturefixture::SignatureOnly& file : picturefixture::SignatureOnlyFiles(600)) {
+        ASSERT_TRUE(WriteTestFile(dir + QLatin1Char('/') + QLatin1String(file.Name), file.Bytes));
+        refused.push_back({QLatin1String(file.Name), "\nIt is not a picture the program can read."});
+    }
+    const QString repro = QStringLiteral("text-653-bytes-beginning-BM.txt");
+    ASSERT_TRUE(QFile::copy(TestDataDir() + QLatin1Char('/') + repro, dir + QLatin1Char('/') + repro));
+    refused.push_back({repro, "\nIt is not a picture the program can read."});
+    bmpfixture::Layout layout;
+    layout.Width = 40;
+    layout.Height = 30;
+    layout.Data = QByteArray(40 * 30 * 3, '\x60');
+    const QByteArray bitmap = bmpfixture::Write(layout);
+    ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/cut.bmp"), bitmap.left(2000)));
+    refused.push_back({QStringLiteral("cut.bmp"),
+                       "\nIts header says the file has 3654 bytes, but it has 2000: it was cut short or its header "
+                       "is damaged."});
+    ASSERT_EQ(bitmap.size(), 3654);
+    QStringList names;
+    for (const Refused& r : refused)
+        names << r.Name;
+    ScriptedMessages messages;
+    bool chosen = false;
+    TypeInNextFileDialog(dir, names, &chosen);
+    window->AddCommand();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(PhotoCount, 0);
+    ASSERT_EQ(messages.Shown.size(), int(refused.size())) << ShownTexts(messages).join(" | ").toStdString();
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(refused[i].Name.toStdString());
+        const QString& text = messages.Shown[int(i)].Text;
+        EXPECT_TRUE(text.contains(dir + QLatin1Char('/') + refused[i].Name)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromUtf8(refused[i].Reason))) << text.toStdString();
+    }
+}
+
 // Pictures of every format are added as their files hold them, transparent
 // parts on white: a 16-bit PNG with a colour key, grey and alpha in separate
 // TIFF planes, a fax without end-of-line codes; WebP and GIF pictures larger

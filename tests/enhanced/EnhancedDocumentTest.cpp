@@ -270,7 +270,9 @@ TEST_F(MediaLayerTest, FileLayersTakeTheSceneDefaults)
     EXPECT_EQ(e.Caption, QStringLiteral("Sub/star_m2.PNG"));
     EXPECT_EQ(e.ShowTimeText, QStringLiteral("Specify a custom time"));
     EXPECT_EQ(e.HideTimeText, QStringLiteral("When start playing"));
-    EXPECT_EQ(e.Icon, VideoLayerIcon());
+    // Listed by its own picture, as every picture is, not as a video.
+    EXPECT_EQ(e.Icon.size(), QSize(LayerIconSize, LayerIconSize));
+    EXPECT_NE(e.Icon, VideoLayerIcon());
 }
 
 // A layer's list picture is read at its size: a few hundred bytes announcing

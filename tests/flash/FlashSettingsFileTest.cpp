@@ -3,6 +3,7 @@
 
 #include "tests/TestSupport.h"
 #include "tests/flash/FlashTestPictures.h"
+#include "media/GifFrames.h"
 #include "album/AlbumModel.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -324,13 +325,24 @@ TEST(FlashSettingsFile, AutomaticTextsAndMaskedPicturesAreMadeAsTheyAreRead)
                               WriteBmpStream(Bitmap::Filled(8, 8, PixelFormat::pf8bit, 128))));
     ASSERT_TRUE(WriteJpegFile(dir + "/p.jpg", SolidBitmap(60, 40, RgbColor(0, 200, 0))));
     const QString file = SettingsFile(
-        dir, {"SprinkleCount=4", QStringLiteral("Sprinkle0Filename=autotext:<title1>$color:255%"),
+        dir, {"SprinkleCount=5", QStringLiteral("Sprinkle0Filename=autotext:<title1>$color:255%"),
               QStringLiteral("Sprinkle1Filename=autotext:<title5>$"),
               "Sprinkle2Filename=" + dir + "/p.jpg|addmask:fwtestmask",
-              "Sprinkle3Filename=" + dir + "/p.jpg|addmask:nosuchmask"});
+              "Sprinkle3Filename=" + dir + "/p.jpg|addmask:nosuchmask",
+              "Sprinkle4Filename=" + dir + "/animated.gif|addmask:fwtestmask"});
+    // An animated GIF keeps its own file, its frames and no mask.
+    ASSERT_TRUE(WriteTestGif(dir + "/animated.gif", 2, 40, 30));
     TFlashWizardModel m;
     ASSERT_TRUE(LoadFlashSettings(m, file));
-    ASSERT_EQ(m.FlashSprinkleCount, 3) << "the text of a photo the album lacks is dropped";
+    ASSERT_EQ(m.FlashSprinkleCount, 4) << "the text of a photo the album lacks is dropped";
+    ASSERT_EQ(m.ListView3[3].Caption, dir + "/animated.gif");
+    TqzGifFrames frames;
+    ASSERT_TRUE(frames.LoadFromFile(m.ListView3[3].Caption)) << frames.ErrorText.toStdString();
+    ASSERT_EQ(frames.FrameCount, 2);
+    Bitmap second;
+    ASSERT_TRUE(frames.CopyFrame(1, second));
+    const TColor blue = FrameColor(1);
+    EXPECT_EQ(second.Image().pixelColor(20, 15), QColor(blue & 0xFF, (blue >> 8) & 0xFF, (blue >> 16) & 0xFF));
     const QString text = m.ListView3[0].Caption;
     Bitmap picture;
     ASSERT_TRUE(LoadBmpFile(text, picture)) << text;

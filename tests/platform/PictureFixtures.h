@@ -1222,4 +1222,39 @@ inline QImage WebpPicture(const QByteArray& bytes)
     return out;
 }
 
+// A file that carries the signature of a picture kind and nothing of that
+// kind's header after it.
+struct SignatureOnly {
+    const char* Name;
+    QByteArray Bytes;
+};
+
+// The signatures of the kinds the program reads, each followed by text up
+// to bytes in all (0: the signature alone): a text file beginning "BM", a
+// GIF's, a PNG's, a TIFF's of either byte order whose directory is text, a
+// WebP's RIFF header over no chunk, a JPEG's start. None is a picture.
+inline std::vector<SignatureOnly> SignatureOnlyFiles(int bytes)
+{
+    const auto text = [bytes](QByteArray head) {
+        const QByteArray line = "Holiday notes. Day one: the beach, then the old town.\n";
+        while (head.size() < bytes)
+            head += line;
+        return bytes > 0 ? head.left(bytes) : head;
+    };
+    QByteArray riff = QByteArray("RIFF") + QByteArray(4, '\0') + QByteArray("WEBP");
+    riff = text(riff);
+    const std::uint32_t riffSize = std::uint32_t(std::max<qsizetype>(riff.size() - 8, 4));
+    for (int i = 0; i < 4; ++i)
+        riff[4 + i] = char((riffSize >> (8 * i)) & 0xFF);
+    return {
+        {"signature.bmp", text("BM")},
+        {"signature.gif", text("GIF89a")},
+        {"signature.png", text(QByteArray("\x89PNG\r\n\x1A\n", 8))},
+        {"signature-ii.tif", text(QByteArray("II*\0\x08\0\0\0", 8))},
+        {"signature-mm.tif", text(QByteArray("MM\0*\0\0\0\x08", 8))},
+        {"signature.webp", riff},
+        {"signature.jpg", text(QByteArray("\xFF\xD8\xFF", 3))},
+    };
+}
+
 } // namespace picturefixture

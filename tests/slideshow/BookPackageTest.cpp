@@ -7,6 +7,7 @@
 #include "platform/BmpStream.h"
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
+#include "platform/PictureFile.h"
 #include "platform/ShowInFolder.h"
 #include "platform/WizardControls.h"
 #include "slideshow/MusicPreview.h"
@@ -247,6 +248,45 @@ TEST_F(BookTest, PicturesAreNamedByWhatTheirBytesAre)
                                      .arg(QFileInfo(c.File).size())
                                      .arg(QLatin1String(c.Printed))))
             << out.toStdString();
+    }
+
+    // The desk background's kind in the album header the package carries
+    // (at offset 549 of the header) is what the bytes stored for it are: a
+    // JPEG named ".png", a PNG named ".jpg", a WebP named ".jpg", and a JPEG
+    // named ".png" that a camera stored sideways, stored upright as a JPEG.
+    QImage desk(40, 30, QImage::Format_RGB32);
+    desk.fill(Qt::darkYellow);
+    QByteArray png, webp = picturefixture::WebpBytes(desk, true);
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && desk.save(&buffer, "PNG"));
+    struct Desk {
+        QString File;
+        const char* Ext;
+        PictureFileKind Bytes;
+    };
+    const Desk desks[] = {
+        {File(QStringLiteral("desk.png"), MakeTestJpeg(40, 30, RgbColor(1, 2, 3))), ".jpg", PictureFileKind::Jpeg},
+        {File(QStringLiteral("desk-png.jpg"), png), ".png", PictureFileKind::Png},
+        {File(QStringLiteral("desk-webp.jpg"), webp), ".webp", PictureFileKind::Webp},
+        {File(QStringLiteral("desk-turned.png"), MakeQuadrantTestJpeg(40, 30, 6)), ".jpg", PictureFileKind::Jpeg},
+    };
+    for (const Desk& d : desks) {
+        SCOPED_TRACE(d.File.toStdString());
+        settings.Ck1 = true;
+        settings.Edit1 = d.File;
+        TBookExePackage package;
+        ASSERT_TRUE(package.MakeExe(target, settings)) << package.ErrorText.toStdString();
+        const QByteArray bytes = ReadTestFile(target);
+        QBuffer made;
+        made.setData(bytes);
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+        TBookContents c;
+        QString error;
+        ASSERT_TRUE(ReadBookPackage(made, c, error)) << error.toStdString();
+        const QByteArray field = bytes.mid(qsizetype(c.A) + 549, 6);
+        ASSERT_EQ(field.size(), 6);
+        EXPECT_EQ(field.mid(1, std::min<int>(std::uint8_t(field[0]), 5)).toStdString(), d.Ext);
+        EXPECT_EQ(PictureDataKind(bytes.mid(qsizetype(c.E), 16)), d.Bytes);
     }
 }
 

@@ -913,6 +913,71 @@ TEST_F(VideoWizardTest, AnMp4OpeningClipComesBeforeThePhotos)
     EXPECT_LT(static_cast<std::uint8_t>(frames[at + 1]), 60);
 }
 
+// Opening pictures are taken in the clip picker, through its dialog, as what
+// their bytes are, whatever name is typed: a JPEG named ".png", a PNG named
+// ".jpg", a TIFF and a WebP named ".bmp" each become a row of "5 s" and are
+// drawn in the video in their own colour; a text file under a picture's name
+// is refused with the file and the reason.
+TEST_F(VideoWizardTest, OpeningPicturesAreTakenAndDrawnAsWhatTheirBytesAre)
+{
+    const auto filled = [](QRgb colour) {
+        QImage picture(80, 60, QImage::Format_RGB32);
+        picture.fill(colour);
+        return picture;
+    };
+    struct Picture {
+        const char* Name;
+        QRgb Colour;
+    };
+    const Picture pictures[] = {{"jpeg-named-as.png", qRgb(255, 0, 0)},
+                                {"png-named-as.jpg", qRgb(0, 255, 0)},
+                                {"card.tif", qRgb(0, 0, 255)},
+                                {"webp-named-as.bmp", qRgb(255, 255, 0)}};
+    ASSERT_TRUE(filled(pictures[0].Colour).save(dir + QStringLiteral("/jpeg-named-as.png"), "JPG", 95));
+    ASSERT_TRUE(filled(pictures[1].Colour).save(dir + QStringLiteral("/png-named-as.jpg"), "PNG"));
+    ASSERT_TRUE(picturefixture::WriteTiff(dir + QStringLiteral("/card.tif"), filled(pictures[2].Colour), {}));
+    ASSERT_TRUE(WriteTestFile(dir + QStringLiteral("/webp-named-as.bmp"),
+                              picturefixture::WebpBytes(filled(pictures[3].Colour), true)));
+    const QString text = dir + QStringLiteral("/text-named-as.png");
+    ASSERT_TRUE(WriteTestFile(text, QByteArray("Holiday notes\n").repeated(40)));
+    TForm8& w = MakeSilentRawAvi();
+    QStringList times;
+    w.ShowClipPicker = [&](TForm34& picker) {
+        QStringList names;
+        for (const Picture& p : pictures)
+            names << QString::fromLatin1(p.Name);
+        TypeInNextFileDialog(dir, names << QStringLiteral("text-named-as.png"));
+        picker.Button6Click();
+        for (int i = 0; i < picker.LV->topLevelItemCount(); ++i) {
+            times << picker.LV->topLevelItem(i)->text(2);
+            // One second each, as the user sets it in the list.
+            picker.LV->setCurrentItem(picker.LV->topLevelItem(i));
+            picker.SpinEdit1->setValue(1);
+        }
+        return true;
+    };
+    ScriptedMessages messages;
+    w.Button13Click();
+    EXPECT_EQ(times, (QStringList{"5 s", "5 s", "5 s", "5 s"}));
+    ASSERT_EQ(w.StartClips.Count, 4);
+    ASSERT_EQ(ShownTexts(messages),
+              QStringList{QStringLiteral("Not added, as it cannot be shown as a clip:\n") + text +
+                          QStringLiteral(": It is not a picture the program can read.")});
+    messages.Shown.clear();
+    Generate(&TForm8::AVI1, QStringLiteral("bytes.avi"));
+    ASSERT_EQ(shown, QStringList{target}) << ShownTexts(messages).join("; ").toStdString();
+    // Each picture: a second's fade in, then a second held.
+    const QByteArray frames = DecodeFramesBgr(target, 4 * 50, dir);
+    ASSERT_GE(frames.size(), 4 * 50 * 160 * 120 * 3);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(pictures[i].Name);
+        const QRgb centre = FrameOf(frames, 50 * i + 40).pixel(80, 60);
+        EXPECT_LE(std::abs(qRed(centre) - qRed(pictures[i].Colour)), 12) << std::hex << centre;
+        EXPECT_LE(std::abs(qGreen(centre) - qGreen(pictures[i].Colour)), 12) << std::hex << centre;
+        EXPECT_LE(std::abs(qBlue(centre) - qBlue(pictures[i].Colour)), 12) << std::hex << centre;
+    }
+}
+
 TEST_F(VideoWizardTest, AviWithSoundtrackAndLyrics)
 {
     TForm8& w = Make();

@@ -130,8 +130,8 @@ TEST_F(ClipPickerTest, AddTakesEachKnownKindWithItsDisplayTime)
     EXPECT_EQ(picker.Clips().Seconds, (std::vector<int>{5, 5, 5, 3, 1, 0, 0, 0, 0}));
     ASSERT_EQ(messages.Shown.size(), 1);
     EXPECT_EQ(messages.Shown[0].Text,
-              QStringLiteral("Not added, as a clip here can only be a *.bmp, *.jpg, *.jpeg, *.gif, *.avi, *.mp4, "
-                             "*.mpg, *.mpeg, *.wmv or *.swf file:\n")
+              QStringLiteral("Not added, as a clip here can only be a JPEG, PNG, BMP, GIF, TIFF or WebP picture, or "
+                             "a *.avi, *.mp4, *.mpg, *.mpeg, *.wmv or *.swf file:\n")
                   + dir + "notes.txt\n" + dir + "song.mp3");
     EXPECT_EQ(picker.windowTitle(), QStringLiteral("Start animation"));
     EXPECT_TRUE(picker.Label1->isHidden());
@@ -161,10 +161,10 @@ TEST_F(ClipPickerTest, AddOpensEachClipAndNamesWhatItRefusesInOneMessage)
     ASSERT_EQ(messages.Shown.size(), 1) << ShownTexts(messages).join("; ").toStdString();
     EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Warning);
     EXPECT_EQ(messages.Shown[0].Text.toStdString(),
-              (QStringLiteral("Not added, as a clip here can only be a *.bmp, *.jpg, *.jpeg, *.gif, *.avi, *.mp4, "
-                              "*.mpg, *.mpeg, *.wmv or *.swf file:\n")
+              (QStringLiteral("Not added, as a clip here can only be a JPEG, PNG, BMP, GIF, TIFF or WebP picture, or "
+                              "a *.avi, *.mp4, *.mpg, *.mpeg, *.wmv or *.swf file:\n")
                + dir + "clip.mkv\n\nNot added, as it cannot be shown as a clip:\n" + dir
-               + "broken.mp4: its content is not MP4 video\n" + dir + "broken.gif: its content is not a GIF picture")
+               + "broken.mp4: its content is not MP4 video\n" + dir + "broken.gif: It is not a picture the program can read.")
                   .toStdString());
 }
 

@@ -364,7 +364,8 @@ TEST_F(WizardTest, WrittenOnlyFieldsComeFromTheirSources)
     const TAlbumHeader& h = AlbumHeader;
     EXPECT_EQ(h.LastBuildWasScreensaver, 1);
     EXPECT_EQ(h.UseBackgroundPicture, 1);
-    EXPECT_EQ(h.BackgroundPictureExt.Get(), QStringLiteral(".jpeg"));
+    // The kind the file's bytes are, as the one list names it.
+    EXPECT_EQ(h.BackgroundPictureExt.Get(), QStringLiteral(".jpg"));
     EXPECT_EQ(h.BackgroundPictureSize, picture.size());
     EXPECT_EQ(h.ShowAdPicture, 1);
     EXPECT_EQ(h.AdPictureExt.Get(), QStringLiteral(".gif"));

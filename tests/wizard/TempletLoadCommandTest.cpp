@@ -15,7 +15,9 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "tests/TestSupport.h"
+#include "tests/media/MediaTestPictures.h"
 #include "tests/platform/AnnouncingPictures.h"
+#include "media/GifFrames.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -197,6 +199,48 @@ TEST(TempletLoadCommand, RecipeLayersBecomeTheWizardsGeneratedPictures)
     EXPECT_EQ(made.size(), QSize(32, 24));   // shrunk by the layer's own zoom
     EXPECT_EQ(document.Sprinkles(2).ZoomX, 1.0f);
     EXPECT_EQ(document.Sprinkles(1).ZoomX, 1.0f);
+}
+
+// A template's masked entry over a GIF: an animated GIF (red, then blue)
+// keeps its own file, both frames and no mask, even under a still picture's
+// name; a GIF of one frame is cut by the mask as every still picture is.
+TEST(TempletLoadCommand, AnAnimatedGifGivenAMaskKeepsItsOwnFileAndFrames)
+{
+    const QString dir = MakeTestDir(QStringLiteral("templet-masked-gif"));
+    ScriptedMessages messages;
+    const QString animated = dir + QStringLiteral("/animated.gif"), named = dir + QStringLiteral("/animated-named.png");
+    const QString still = dir + QStringLiteral("/still.gif");
+    ASSERT_TRUE(WriteTestGif(animated, 40, 30, {GifFrame(0, 0, 40, 30, 0), GifFrame(0, 0, 40, 30, 2)}));
+    ASSERT_TRUE(QFile::copy(animated, named));
+    ASSERT_TRUE(WriteTestGif(still, 40, 30, {GifFrame(0, 0, 40, 30, 1)}));
+    const QByteArray animatedBytes = ReadTestFile(animated);
+    TwoPhotoWizard w;
+    w.form.resize(640, 480);
+    const QString body = QStringLiteral("SprinkleCount=3\r\n"
+                                        "Sprinkle0Filename=%1|addmask:Round\r\n"
+                                        "Sprinkle1Filename=%2|addmask:Round\r\n"
+                                        "Sprinkle2Filename=%3|addmask:Round\r\n")
+                             .arg(animated, named, still);
+    w.form.LoadSet(WriteTemplet(dir + QStringLiteral("/g.albumtemplet"), body));
+    ASSERT_EQ(w.document.SprinkleCount(), 3) << ShownTexts(messages).join(" | ").toStdString();
+    for (const auto& [layer, file] : {std::pair{1, animated}, std::pair{2, named}}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(w.document.Layer(layer).Caption, file);
+        EXPECT_EQ(ReadTestFile(file), animatedBytes);
+        TqzGifFrames frames;
+        ASSERT_TRUE(frames.LoadFromFile(w.document.Layer(layer).Caption)) << frames.ErrorText.toStdString();
+        ASSERT_EQ(frames.FrameCount, 2);
+        for (const auto& [frame, red, blue] : {std::tuple{0, 255, 0}, std::tuple{1, 0, 255}}) {
+            Bitmap picture;
+            ASSERT_TRUE(frames.CopyFrame(frame, picture));
+            const QColor centre = picture.Image().pixelColor(20, 15);
+            EXPECT_EQ(centre.red(), red) << frame;
+            EXPECT_EQ(centre.blue(), blue) << frame;
+        }
+    }
+    const QString masked = w.document.Layer(3).Caption;
+    EXPECT_TRUE(masked.endsWith(QStringLiteral(".bmp")) && masked != still) << masked.toStdString();
+    EXPECT_TRUE(QImage(masked).hasAlphaChannel());
 }
 
 }  // namespace

@@ -6,13 +6,16 @@
 // bytes are, whatever its name says.
 #include "tests/enhanced/UserPathFixture.h"
 
+#include "album/ChosenPicture.h"
 #include "dialogs/TForm37.h"
+#include "enhanced/EnhancedDocument.h"
 #include "enhanced/ScrollingLayers.h"
 #include "platform/PictureFile.h"
 #include "tests/enhanced/AlbumDataWalk.h"
 #include "wizard/WizardPageSprinkles.h"
 
 #include <QListWidget>
+#include <QTreeWidget>
 #include <QRegularExpression>
 
 using S = TWizardSettings;
@@ -113,6 +116,44 @@ TEST_F(UserChoicesPictureKinds, WebpAndTiffPicturesAreStoredWithTheirSize)
     const QString printed = CheckPackage(package, &code);
     EXPECT_EQ(code, 0) << printed.toStdString();
     EXPECT_EQ(LayerLines(printed), QStringList(4, QStringLiteral(".bmp, 120x80"))) << printed.toStdString();
+}
+
+// A scrolling picture of every kind of the list is listed by its own
+// picture, as every picture is, decided by its bytes: a WebP, a PNG or a
+// TIFF too, and a WebP under a video's name; only a video shows "Video".
+TEST_F(UserChoicesPictureKinds, EveryScrollingPictureIsListedByItsPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWizardWithCard());
+    QStringList files;
+    for (const PictureKind& kind : PictureKinds()) {
+        const QString file = dir + QStringLiteral("/card-kind.") + QLatin1String(kind.Suffix);
+        if (!QFileInfo::exists(file))
+            ASSERT_EQ(RunProgram(QStringLiteral("convert"), {dir + QStringLiteral("/card.png"), file}), 0) << kind.Suffix;
+        files << file;
+    }
+    const QString webpAsVideo = dir + QStringLiteral("/card-webp.dat");
+    ASSERT_TRUE(QFile::copy(dir + QStringLiteral("/card-kind.webp"), webpAsVideo));
+    files << webpAsVideo;
+    form->show();
+    form->ShowPage(11);
+    TWizardPageSprinkles* page = form->SprinklePage;
+    ASSERT_NE(page, nullptr);
+    ScriptedMessages shown;
+    for (const QString& file : files)
+        AddScrollingPicture(*page, file);
+    EXPECT_TRUE(shown.Shown.isEmpty()) << ShownTexts(shown).join(" | ").toStdString();
+    ASSERT_EQ(page->ListView3->topLevelItemCount(), files.size());
+    for (int row = 0; row < files.size(); ++row) {
+        SCOPED_TRACE(files[row].toStdString());
+        const QTreeWidgetItem* item = page->ListView3->topLevelItem(row);
+        EXPECT_EQ(item->text(0), files[row]);
+        const QImage icon = item->icon(0).pixmap(LayerIconSize, LayerIconSize).toImage();
+        ASSERT_FALSE(icon.isNull());
+        const QColor centre = icon.pixelColor(icon.width() / 2, icon.height() / 2);
+        EXPECT_LE(std::abs(centre.red() - 0), 12) << centre.name().toStdString();
+        EXPECT_LE(std::abs(centre.green() - 128), 12) << centre.name().toStdString();
+        EXPECT_LE(std::abs(centre.blue() - 128), 12) << centre.name().toStdString();
+    }
 }
 
 // Pictures named otherwise than their bytes are - a PNG named ".jpg", a
