@@ -115,10 +115,13 @@ TDateTime FileDate(const QString& fileName)
 }
 
 // fileBytes: the file's content when it was read whole already, else empty.
-TDateTime ShootingTime(const QString& fileName, const QString& ext, const QByteArray& fileBytes)
+// The kinds that carry a camera's date are found by their bytes: a JPEG named
+// .png keeps its date of capture.
+TDateTime ShootingTime(const QString& fileName, const QByteArray& fileBytes)
 {
     const TDateTime fileDate = FileDate(fileName);
-    if (!IsOneOf(ext, {".jpg", ".jpeg", ".tif", ".tiff"}))
+    const PictureKind* kind = PictureKindOfFile(fileName);
+    if (!kind || (kind->Kind != PictureFileKind::Jpeg && kind->Kind != PictureFileKind::Tiff))
         return fileDate;
     TExifInfo local;
     TExifInfo& exif = ExifReader ? *ExifReader : local;
@@ -130,11 +133,11 @@ TDateTime ShootingTime(const QString& fileName, const QString& ext, const QByteA
     return text.isEmpty() ? fileDate : ParseDateTimeLoose(text, fileDate);
 }
 
-int AppendImported(const QString& fileName, const QString& ext, const JpegImage& jpeg, const QByteArray& fileBytes)
+int AppendImported(const QString& fileName, const JpegImage& jpeg, const QByteArray& fileBytes)
 {
     TPhotoHeader1 photo;
     photo.Name.Set(QFileInfo(fileName).completeBaseName().left(30));
-    photo.ShootTime = ShootingTime(fileName, ext, fileBytes);
+    photo.ShootTime = ShootingTime(fileName, fileBytes);
     photo.Photo = jpeg.Bytes();
     photo.Width = jpeg.Width();
     photo.Height = jpeg.Height();
@@ -201,7 +204,7 @@ PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext, cons
         QString why;
         if (!LoadPictureFile(fileName, bitmap, why) || !Encode(bitmap, JpegQuality, jpeg))
             return AddPicture(fileName, false);
-        return Added(AppendImported(fileName, ext, jpeg, QByteArray()));
+        return Added(AppendImported(fileName, jpeg, QByteArray()));
     } else if (!source.LoadFromFile(fileName)) {
         return AddPicture(fileName, false);
     }
@@ -220,7 +223,7 @@ PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext, cons
     } else {
         jpeg = source;  // the file's own bytes, unchanged
     }
-    return Added(AppendImported(fileName, ext, jpeg, source.Bytes()));
+    return Added(AppendImported(fileName, jpeg, source.Bytes()));
 }
 
 // A photo on its way into the album: a JPEG larger than the limit decoded
@@ -228,7 +231,6 @@ PhotoImportResult AddPictureEx(const QString& fileName, const QString& ext, cons
 // thread; then fitted and encoded on a worker while the next file is decoded.
 struct DecodedPhoto {
     QString FileName;
-    QString Ext;
     QByteArray FileBytes;
     Bitmap Decoded;
     QSize Fitted;
@@ -263,7 +265,7 @@ void AddPictures(const QStringList& files, bool allowSmooth,
         const Pending p = pending.front();
         pending.pop_front();
         const FittedJpeg fitted = jobs.TakeOldest();
-        added(p.File, fitted.Ok ? Added(AppendImported(p.Photo->FileName, p.Photo->Ext, fitted.Jpeg,
+        added(p.File, fitted.Ok ? Added(AppendImported(p.Photo->FileName, fitted.Jpeg,
                                                        p.Photo->FileBytes))
                                 : AddPicture(p.Photo->FileName, false));
     };
@@ -301,7 +303,6 @@ void AddPictures(const QStringList& files, bool allowSmooth,
             continue;
         }
         photo->FileName = fileName;
-        photo->Ext = ext;
         photo->FileBytes = source.Bytes();
         while (jobs.Running() > jobs.Room())
             takeOldest();
@@ -484,7 +485,7 @@ PhotoImportResult AddPicture(const QString& fileName, bool allowSmooth)
         return Failed(jpeg.ErrorText.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : jpeg.ErrorText);
     if (AutoScalePhoto)
         ReSizeJpg(jpeg);
-    return Added(AppendImported(fileName, ext, jpeg, fileBytes));
+    return Added(AppendImported(fileName, jpeg, fileBytes));
 }
 
 int AddBitmapPhoto(const Bitmap& bitmap, const QString& name)

@@ -348,9 +348,15 @@ TEST_F(PhotoImportTest, ShootingTimeComesFromExifElseTheFile)
     ASSERT_EQ(RunProgram(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
                                                       QStringLiteral("-DateTimeOriginal=2019:12:24 18:30:00"), tagged}),
               0);
-    r = AddPicture(tagged, true);
-    ASSERT_TRUE(r.Ok);
-    EXPECT_EQ(DateTimeToQt(Photos[r.Index].ShootTime), QDateTime(QDate(2019, 12, 24), QTime(18, 30)));
+    // The date is the photo's whatever its name: a JPEG named as another kind
+    // or with no ending keeps it too.
+    const QByteArray bytes = ReadTestFile(tagged);
+    for (const char* name : {"tagged.jpg", "tagged.png", "tagged", "tagged.JPEG"}) {
+        const QString path = File(name, bytes);
+        r = AddPicture(path, true);
+        ASSERT_TRUE(r.Ok) << name;
+        EXPECT_EQ(DateTimeToQt(Photos[r.Index].ShootTime), QDateTime(QDate(2019, 12, 24), QTime(18, 30))) << name;
+    }
 }
 
 TEST_F(PhotoImportTest, ThumbnailFramesAndCentresThePhoto)
