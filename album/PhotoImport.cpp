@@ -38,14 +38,6 @@ constexpr int DefaultEncoderQuality = 90;
 // Files this small hold no picture worth adding; they are refused, saying so.
 constexpr qint64 MinPictureFileSize = 500;
 
-bool IsOneOf(const QString& ext, std::initializer_list<const char*> list)
-{
-    for (const char* e : list)
-        if (ext == QLatin1String(e))
-            return true;
-    return false;
-}
-
 QString LowerExt(const QString& fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
