@@ -56,9 +56,10 @@ ScriptedMessages::~ScriptedMessages()
         g_script = nullptr;
 }
 
-MsgResult ShowMessage(QWidget* owner, const QString& text, MsgIcon icon, MsgButtons buttons)
+MsgResult ShowMessage(QWidget* owner, const QString& text, MsgIcon icon, MsgButtons buttons,
+                      MsgDefault defaultButton)
 {
-    return ShowWriterMessage(-1, owner, text, icon, buttons);
+    return ShowWriterMessage(-1, owner, text, icon, buttons, defaultButton);
 }
 
 MsgResult ShowWriterMessage(int writer, QWidget* owner, const QString& text, MsgIcon icon, MsgButtons buttons,

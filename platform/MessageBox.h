@@ -17,7 +17,7 @@ enum class MsgResult { Ok, Cancel, Yes, No };
 enum class MsgDefault { Toolkit, No };
 
 MsgResult ShowMessage(QWidget* owner, const QString& text, MsgIcon icon = MsgIcon::Information,
-                      MsgButtons buttons = MsgButtons::Ok);
+                      MsgButtons buttons = MsgButtons::Ok, MsgDefault defaultButton = MsgDefault::Toolkit);
 // The same, from the writer of an output (a TWriter of WriteFailure.h, as a
 // number): the log of a scripted responder keeps which writer spoke.
 MsgResult ShowWriterMessage(int writer, QWidget* owner, const QString& text, MsgIcon icon,

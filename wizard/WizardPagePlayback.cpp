@@ -519,7 +519,7 @@ void TWizardPagePlayback::CheckBox30Click()
         wizard_,
         QStringLiteral("Because the album using the scene, in order to properly display these scenarios, it is best "
                        "not to select this option.\r\n\r\nDo you still want to select this option?"),
-        MsgIcon::Warning, MsgButtons::YesNo);
+        MsgIcon::Warning, MsgButtons::YesNo, MsgDefault::No);
     if (answer == MsgResult::No) {
         s->SetChecked(&TWizardSettings::CheckBox30, false);
         if (wizard_->Pages)
@@ -626,7 +626,7 @@ void TWizardPagePlayback::LV4Click(int k)
             QStringLiteral("The photos of the mask will be set to \"Hidden\" is needed for a scene, the purpose is to "
                            "hide the photographs normal display mode switch to display the scene, you confirm that "
                            "you want to change the photo mask settings?"),
-            MsgIcon::Question, MsgButtons::YesNo);
+            MsgIcon::Question, MsgButtons::YesNo, MsgDefault::No);
         if (answer == MsgResult::No) {
             LV4->hide();
             return;

@@ -363,7 +363,7 @@ void TWizardPageVideo::CheckBox24Click()
     const QString question =
         QStringLiteral("如果不使用Windows窗口渲染，会比较耗内存，而且速度极慢，所以建议您使用Windows窗口渲染。\r\n\r\n"
                        "您确定不使用Windows窗口渲染吗？");
-    if (ShowMessage(&wizard_, question, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::No) {
+    if (ShowMessage(&wizard_, question, MsgIcon::Question, MsgButtons::YesNo, MsgDefault::No) == MsgResult::No) {
         Settings().SetChecked(&TWizardSettings::CheckBox24, true);
         Refresh();
     }

@@ -58,6 +58,10 @@ TEST_F(UserChoicesReachTheOutput, WindowRenderingQuestion)
             form->BitBtn5Click();  // "&Load a template..."
         const QStringList shown = ShownTexts(scripted);
         EXPECT_EQ(shown.contains(question), c.Asked) << shown.join(" | ").toStdString();
+        // The answer that keeps the recommended rendering is the one Enter gives.
+        for (const ShownMessage& m : scripted.Shown)
+            if (m.Text == question)
+                EXPECT_EQ(m.Default, MsgDefault::No);
         EXPECT_EQ(settings.CheckBox24, c.WindowRendering) << shown.join(" | ").toStdString();
         EXPECT_EQ(page.CheckBox24->isChecked(), c.WindowRendering);
     }

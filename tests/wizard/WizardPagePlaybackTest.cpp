@@ -286,6 +286,7 @@ TEST_F(PlaybackPageTest, HiddenMaskOfAScenePhotoAsksFirst)
     page->LV4Click(0);
     ASSERT_EQ(messages.Shown.size(), 1);
     EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Question);
+    EXPECT_EQ(messages.Shown[0].Default, MsgDefault::No) << "Enter keeps the scene's mask";
     EXPECT_EQ(document.LV3[1].Mask, "Hidden");
     messages.Queue(MsgResult::Yes);
     page->LV4Click(0);
@@ -552,6 +553,7 @@ TEST_F(PlaybackPageTest, SimultaneousHideWarnsOnlyInAnAlbumWithScenes)
     page->CheckBox30->click();
     ASSERT_EQ(messages.Shown.size(), 1);
     EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Warning);
+    EXPECT_EQ(messages.Shown[0].Default, MsgDefault::No) << "Enter leaves the option off";
     EXPECT_FALSE(settings.CheckBox30);
     EXPECT_FALSE(page->CheckBox30->isChecked());
 }
