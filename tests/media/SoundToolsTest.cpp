@@ -620,7 +620,13 @@ TEST(SoundTools, Mp3ToWavWritesTheNameTypedAndRefusesAFoldersName)
                 EXPECT_EQ(messages.Shown[0].Icon, MsgIcon::Error);
                 continue;
             }
-            EXPECT_EQ(ShownTexts(messages), QStringList{QStringLiteral("已转换完成。")});
+            // The second time the box already shows the name the rule gave,
+            // which stays the program's: the file there is replaced after the
+            // question (answered Yes here).
+            QStringList shown = ShownTexts(messages);
+            if (name != typed && shown.size() == 2 && shown[0].contains(name))
+                shown.removeFirst();
+            EXPECT_EQ(shown, QStringList{QStringLiteral("已转换完成。")});
             EXPECT_EQ(RunProgram(QStringLiteral("ffprobe"), {"-v", "error", dir + QLatin1Char('/') + c.written}), 0);
         }
     }
