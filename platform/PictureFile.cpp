@@ -3,6 +3,7 @@
 #include "platform/BitmapMemory.h"
 #include "platform/BmpStream.h"
 #include "platform/FileBytes.h"
+#include "platform/JpegLayout.h"
 #include "platform/PixelLimit.h"
 
 #include <QBuffer>
@@ -2063,45 +2064,26 @@ PictureFileKind PictureFileKindOf(const QString& fileName)
 
 namespace {
 
-// Whether the JPEG data on the device holds a frame header with a width: its
-// markers walked from the start of the image by their lengths, as a decoder
-// walks them, up to the first frame header; text or anything else after the
-// start marker is no marker and ends the walk.
-bool JpegFrameHeaderPresent(QIODevice& device)
+// Whether the JPEG file holds a frame header with a width and a component
+// (the height may come later, in a DNL): its markers walked from the start of
+// the image by their lengths, as the decoder walks them, up to the first
+// frame header; text or anything else after the start marker is no marker and
+// ends the walk.
+bool JpegFrameHeaderPresent(QFile& file)
 {
-    if (device.read(2) != QByteArray("\xFF\xD8", 2))
+    const qint64 size = file.size();
+    const uchar* j = size > 0 ? file.map(0, size) : nullptr;
+    if (!j || size < 2 || j[0] != 0xFF || j[1] != 0xD8)
         return false;
+    const std::size_t n = std::size_t(size);
+    std::size_t pos = 2;
     for (;;) {
-        char byte = 0;
-        if (!device.getChar(&byte) || std::uint8_t(byte) != 0xFF)
+        jpeglayout::Marker marker;
+        if (jpeglayout::NextMarker(j, n, pos, marker) != jpeglayout::Step::Found)
             return false;
-        std::uint8_t marker = 0xFF;
-        while (marker == 0xFF) {
-            if (!device.getChar(&byte))
-                return false;
-            marker = std::uint8_t(byte);
-        }
-        // Markers without a length: another start, the restarts, TEM.
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
-            continue;
-        // The end, or a scan, before any frame header; 0x00 is no marker.
-        if (marker == 0xD9 || marker == 0xDA || marker == 0x00)
-            return false;
-        const QByteArray length = device.read(2);
-        if (length.size() < 2)
-            return false;
-        const int bytes = (std::uint8_t(length[0]) << 8) | std::uint8_t(length[1]);
-        if (bytes < 2)
-            return false;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            // Precision, height, width, components: a height of 0 is given
-            // later in the data, a width never is.
-            const QByteArray fields = device.read(6);
-            return bytes >= 8 && fields.size() == 6 && ((std::uint8_t(fields[3]) << 8) | std::uint8_t(fields[4])) > 0
-                   && std::uint8_t(fields[5]) > 0;
-        }
-        if (device.pos() + bytes - 2 > device.size() || !device.seek(device.pos() + bytes - 2))
+        if (jpeglayout::IsFrame(marker.Code))
+            return marker.ContentSize >= 6 && ((marker.Content[3] << 8) | marker.Content[4]) > 0 && marker.Content[5] > 0;
+        if (marker.Code == 0xD9 || marker.Code == 0xDA || marker.Code == 0x00)
             return false;
     }
 }
